@@ -1,0 +1,45 @@
+// The module player: the output-device choice, a looping 4-channel MOD module with a volume per
+// channel, and its stop. The program drives it only through these five operations. The
+// executable links the libopenmpt player (platform/player); the tests link a recording player
+// (platform/test) or the real one.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace corvo {
+
+// PlayModule's status.
+enum : uint16_t {
+    kPlayStatusPlaying = 0,
+    kPlayStatusFileError = 1,     // missing, unreadable, short or invalid file
+    kPlayStatusAlreadyPlaying = 2,
+    kPlayStatusNoMemory = 4,
+};
+
+// Device entry numbers of ChooseDevice; 255 is "No sound".
+constexpr uint16_t kDevicePcSpeaker = 0;
+constexpr uint16_t kDeviceSoundBlaster = 7;
+constexpr uint16_t kDeviceNoSound = 255;
+constexpr int kDeviceEntries = 15;
+
+// Finds the output devices present; prints nothing.
+void PlayerInit();
+
+// Lists the devices present and the prompt on standard output and returns the chosen entry
+// number, or kDeviceNoSound.
+void ChooseDevice(uint16_t& device);
+
+// The volumes of the four channels, 0..255; a channel sounds at its note volume x value / 256.
+void SetVolumes(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16_t volume4);
+
+// Loads the whole module from fileName (at most 52 characters, relative to the current folder),
+// starts it looping in the background and returns at once. Only noVolumeSlide 0 is served: every
+// effect of the module is played. endMode 4 loops the song without end.
+void PlayModule(uint16_t& status, uint16_t device, uint16_t rate, uint16_t noVolumeSlide,
+                uint16_t endMode, std::string_view fileName);
+
+// Stops playback, releases the output and frees the module; does nothing when nothing plays.
+void StopMusic();
+
+}  // namespace corvo
