@@ -1,0 +1,269 @@
+// The keyboard decoder: a small state machine over the xterm, rxvt and Linux console key
+// sequences and UTF-8, queuing PC key bytes in the order the keys were typed.
+#include "platform/terminal/key_decoder.h"
+
+#include <utility>
+
+#include "platform/terminal/cp437.h"
+
+namespace corvo::terminal {
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kCtrlC = 3;
+// Longer parameter runs than this are no key; the rest of such a sequence is skipped.
+constexpr std::size_t kMaxSequenceBytes = 16;
+
+// PC scan codes of the extended keys.
+constexpr uint8_t kScanShiftTab = 15;
+constexpr uint8_t kScanF1 = 59;
+constexpr uint8_t kScanHome = 71;
+constexpr uint8_t kScanUp = 72;
+constexpr uint8_t kScanPageUp = 73;
+constexpr uint8_t kScanLeft = 75;
+constexpr uint8_t kScanRight = 77;
+constexpr uint8_t kScanEnd = 79;
+constexpr uint8_t kScanDown = 80;
+constexpr uint8_t kScanPageDown = 81;
+constexpr uint8_t kScanInsert = 82;
+constexpr uint8_t kScanDelete = 83;
+constexpr uint8_t kScanF11 = 133;
+constexpr uint8_t kScanF12 = 134;
+// Ctrl-@ (and Ctrl-Space, which terminals send as 0) is 0 then 3 on the PC.
+constexpr uint8_t kScanCtrlAt = 3;
+
+bool IsParameter(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool IsFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// The scan code of a key that ends in a letter (ESC [ A, ESC O P, ...), or 0 for none.
+uint8_t LetterKey(uint8_t finalByte) {
+    switch (finalByte) {
+        case 'A': return kScanUp;
+        case 'B': return kScanDown;
+        case 'C': return kScanRight;
+        case 'D': return kScanLeft;
+        case 'H': return kScanHome;
+        case 'F': return kScanEnd;
+        case 'P': return kScanF1;
+        case 'Q': return kScanF1 + 1;
+        case 'R': return kScanF1 + 2;
+        case 'S': return kScanF1 + 3;
+        default: return 0;
+    }
+}
+
+// The scan code of a key sent as ESC [ number ~, or 0 for none.
+uint8_t TildeKey(int number) {
+    switch (number) {
+        case 1:
+        case 7: return kScanHome;
+        case 2: return kScanInsert;
+        case 3: return kScanDelete;
+        case 4:
+        case 8: return kScanEnd;
+        case 5: return kScanPageUp;
+        case 6: return kScanPageDown;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: return static_cast<uint8_t>(kScanF1 + number - 11);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: return static_cast<uint8_t>(kScanF1 + 5 + number - 17);
+        case 23: return kScanF11;
+        case 24: return kScanF12;
+        default: return 0;
+    }
+}
+
+// Reads the parameters of a sequence: digits and semicolons only. Returns the first number
+// (-1 when it is empty), or -2 when the parameters hold anything else (private or intermediate
+// bytes, which belong to no key).
+int FirstParameter(std::string_view parameters) {
+    int first = -1;
+    bool inFirst = true;
+    for (char c : parameters) {
+        if (c == ';') {
+            inFirst = false;
+        } else if (c >= '0' && c <= '9') {
+            if (inFirst) first = (first < 0 ? 0 : first) * 10 + (c - '0');
+            if (first > 9999) return -2;
+        } else {
+            return -2;
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, uint64_t nowNs) {
+    for (char c : bytes) Feed(static_cast<uint8_t>(c), nowNs);
+}
+
+void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
+    Timeout(nowNs);
+    lastByteNs_ = nowNs;
+    switch (state_) {
+        case State::kGround: Ground(byte); break;
+        case State::kEscape:
+            if (byte == '[') {
+                pending_.push_back(static_cast<char>(byte));
+                state_ = State::kCsi;
+            } else if (byte == 'O') {
+                pending_.push_back(static_cast<char>(byte));
+                state_ = State::kSs3;
+            } else {
+                // Esc followed by a byte that starts no sequence: the Esc key, then that key.
+                keys_.push_back(kEsc);
+                Reset();
+                Ground(byte);
+            }
+            break;
+        case State::kCsi:
+            if (byte == '[' && pending_.size() == 2) {
+                state_ = State::kLinuxFunction;  // ESC [ [ A .. E: F1-F5 on the Linux console
+            } else if (IsParameter(byte)) {
+                pending_.push_back(static_cast<char>(byte));
+                if (pending_.size() > kMaxSequenceBytes) state_ = State::kSkipSequence;
+            } else if (IsFinal(byte)) {
+                FinishCsi(byte);
+            } else {
+                Reset();  // a broken sequence: dropped, and the byte decoded on its own
+                Ground(byte);
+            }
+            break;
+        case State::kSs3:
+            if (byte >= '0' && byte <= '9') {
+                pending_.push_back(static_cast<char>(byte));  // a modifier: ESC O 5 C
+                if (pending_.size() > kMaxSequenceBytes) state_ = State::kSkipSequence;
+            } else if (IsFinal(byte)) {
+                FinishSs3(byte);
+            } else {
+                Reset();
+                Ground(byte);
+            }
+            break;
+        case State::kLinuxFunction:
+            if (byte >= 'A' && byte <= 'E') {
+                Extended(static_cast<uint8_t>(kScanF1 + byte - 'A'));
+                Reset();
+            } else if (IsParameter(byte) || IsFinal(byte)) {
+                Reset();
+            } else {
+                Reset();
+                Ground(byte);
+            }
+            break;
+        case State::kSkipSequence:
+            if (IsFinal(byte)) {
+                Reset();
+            } else if (!IsParameter(byte)) {
+                Reset();
+                Ground(byte);
+            }
+            break;
+        case State::kUtf8:
+            if (byte >= 0x80 && byte <= 0xBF) {
+                pending_.push_back(static_cast<char>(byte));
+                if (--utf8Needed_ == 0) FinishUtf8();
+            } else {
+                Reset();  // a cut-off character is dropped
+                Ground(byte);
+            }
+            break;
+    }
+}
+
+void KeyDecoder::Timeout(uint64_t nowNs) {
+    if (!Pending() || nowNs < DeadlineNs()) return;
+    if (state_ == State::kEscape) keys_.push_back(kEsc);
+    Reset();
+}
+
+uint8_t KeyDecoder::PopKey() {
+    const uint8_t key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+bool KeyDecoder::TakeCtrlBreak() { return std::exchange(ctrlBreak_, false); }
+
+void KeyDecoder::Ground(uint8_t byte) {
+    if (byte == kEsc) {
+        pending_.assign(1, static_cast<char>(byte));
+        state_ = State::kEscape;
+    } else if (byte >= 0x80) {
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            utf8Needed_ = 1;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            utf8Needed_ = 2;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            utf8Needed_ = 3;
+        } else {
+            return;  // no UTF-8 character starts with this byte
+        }
+        pending_.assign(1, static_cast<char>(byte));
+        state_ = State::kUtf8;
+    } else if (byte == 127 || byte == 8) {
+        keys_.push_back(8);
+    } else if (byte == 10 || byte == 13) {
+        keys_.push_back(13);
+    } else if (byte == 0) {
+        Extended(kScanCtrlAt);
+    } else {
+        if (byte == kCtrlC) ctrlBreak_ = true;
+        keys_.push_back(byte);
+    }
+}
+
+void KeyDecoder::FinishCsi(uint8_t finalByte) {
+    const int number = FirstParameter(std::string_view(pending_).substr(2));
+    uint8_t scanCode = 0;
+    if (finalByte == '~') {
+        if (number > 0) scanCode = TildeKey(number);
+    } else if (number == -1 || number == 1) {
+        scanCode = finalByte == 'Z' ? kScanShiftTab : LetterKey(finalByte);
+    }
+    if (scanCode != 0) Extended(scanCode);
+    Reset();
+}
+
+void KeyDecoder::FinishSs3(uint8_t finalByte) {
+    if (finalByte == 'M') {
+        keys_.push_back(13);  // Enter on the keypad in application mode
+    } else if (const uint8_t scanCode = LetterKey(finalByte); scanCode != 0) {
+        Extended(scanCode);
+    }
+    Reset();
+}
+
+void KeyDecoder::FinishUtf8() {
+    const auto lead = static_cast<uint8_t>(pending_[0]);
+    const std::size_t length = pending_.size();
+    uint32_t code = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (pending_[i] & 0x3F);
+    const bool valid = (length == 2) || (length == 3 && code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) ||
+                       (length == 4 && code >= 0x10000 && code <= 0x10FFFF);
+    if (valid) {
+        const int byte = cp437::ByteFromUnicode(static_cast<char32_t>(code));
+        if (byte >= 0) keys_.push_back(static_cast<uint8_t>(byte));
+    }
+    Reset();
+}
+
+void KeyDecoder::Extended(uint8_t scanCode) {
+    keys_.push_back(0);
+    keys_.push_back(scanCode);
+}
+
+void KeyDecoder::Reset() {
+    state_ = State::kGround;
+    pending_.clear();
+    utf8Needed_ = 0;
+}
+
+}  // namespace corvo::terminal

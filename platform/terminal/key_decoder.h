@@ -1,0 +1,55 @@
+// The keyboard decoder: terminal input bytes in, PC key bytes out. Escape sequences for the
+// cursor, editing and function keys become 0 and the scan code, UTF-8 becomes code page 437, and
+// a lone Esc is told from the start of a sequence by a short timeout. Pure: fed bytes and times.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace corvo::terminal {
+
+class KeyDecoder {
+public:
+    // An Esc with nothing after it for this long is the Esc key itself.
+    static constexpr uint64_t kEscapeTimeoutNs = 50'000'000;
+
+    // Decodes one byte that arrived at nowNs.
+    void Feed(uint8_t byte, uint64_t nowNs);
+    void Feed(std::string_view bytes, uint64_t nowNs);
+
+    // Resolves input left incomplete once it has waited kEscapeTimeoutNs: a lone Esc becomes the
+    // Esc key, a cut-off sequence or character is dropped.
+    void Timeout(uint64_t nowNs);
+
+    // True while an incomplete sequence waits; DeadlineNs() is when Timeout settles it.
+    bool Pending() const { return !pending_.empty(); }
+    uint64_t DeadlineNs() const { return lastByteNs_ + kEscapeTimeoutNs; }
+
+    bool KeyWaiting() const { return !keys_.empty(); }
+    // The oldest queued key byte; KeyWaiting() must be true.
+    uint8_t PopKey();
+
+    // True once after a Ctrl-C was decoded.
+    bool TakeCtrlBreak();
+
+private:
+    enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kSkipSequence, kUtf8 };
+
+    void Ground(uint8_t byte);
+    void FinishCsi(uint8_t finalByte);
+    void FinishSs3(uint8_t finalByte);
+    void FinishUtf8();
+    void Extended(uint8_t scanCode);
+    void Reset();
+
+    State state_ = State::kGround;
+    std::string pending_;  // bytes of the sequence or character being decoded
+    int utf8Needed_ = 0;
+    uint64_t lastByteNs_ = 0;
+    std::deque<uint8_t> keys_;
+    bool ctrlBreak_ = false;
+};
+
+}  // namespace corvo::terminal

@@ -1,0 +1,281 @@
+// The renderer: resolves every cell through the attribute map and the DAC as they stand, compares
+// it with the frame drawn last, and writes the differences with as few escape bytes as it can.
+#include "platform/terminal/renderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/terminal/cp437.h"
+
+namespace corvo::terminal {
+namespace {
+
+// Cells this close behind the next changed cell are written again rather than skipped with a
+// cursor move, when they need no colour change: a glyph is shorter than a move.
+constexpr int kMaxRewrittenGap = 3;
+
+constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+
+void AppendNumber(int value, std::string& out) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0) out.push_back(digits[--count]);
+}
+
+int CubeIndex(int level) {
+    if (level < 48) return 0;
+    if (level < 115) return 1;
+    return std::min(5, (level - 35) / 40);
+}
+
+int Square(int value) { return value * value; }
+
+bool Contains(const char* text, const char* part) {
+    return text != nullptr && std::strstr(text, part) != nullptr;
+}
+
+}  // namespace
+
+ColourDepth DetectColourDepth(const char* colorTerm, const char* term) {
+    if (Contains(colorTerm, "truecolor") || Contains(colorTerm, "24bit")) {
+        return ColourDepth::kTrueColour;
+    }
+    if (Contains(term, "-direct") || Contains(term, "truecolor") || Contains(term, "24bit")) {
+        return ColourDepth::kTrueColour;
+    }
+    return ColourDepth::kXterm256;
+}
+
+uint8_t NearestXterm256(uint8_t red, uint8_t green, uint8_t blue) {
+    const int r = CubeIndex(red);
+    const int g = CubeIndex(green);
+    const int b = CubeIndex(blue);
+    const int cubeDistance = Square(kCubeLevels[r] - red) + Square(kCubeLevels[g] - green) +
+                             Square(kCubeLevels[b] - blue);
+    const int average = (red + green + blue) / 3;
+    const int grey = std::clamp((average - 3) / 10, 0, 23);
+    const int greyLevel = 8 + 10 * grey;
+    const int greyDistance =
+        Square(greyLevel - red) + Square(greyLevel - green) + Square(greyLevel - blue);
+    if (greyDistance < cubeDistance) return static_cast<uint8_t>(232 + grey);
+    return static_cast<uint8_t>(16 + 36 * r + 6 * g + b);
+}
+
+void Renderer::Resize(TerminalSize size) {
+    size_ = size;
+    Invalidate();
+}
+
+void Renderer::Invalidate() {
+    full_ = true;
+    noticeShown_ = false;
+    pen_.known = false;
+    atColumn_ = -1;
+    atRow_ = -1;
+    cursorShownKnown_ = false;
+    cursorShape_ = -1;
+}
+
+std::string Renderer::SmallTerminalNotice(TerminalSize size) {
+    std::string notice = "Corvo needs a terminal of 80 x 25; this one is ";
+    AppendNumber(size.columns, notice);
+    notice += " x ";
+    AppendNumber(size.rows, notice);
+    return notice;
+}
+
+void Renderer::Render(const DisplayModel& model, std::string& out) {
+    if (size_.columns < kColumns || size_.rows < kRows) {
+        if (noticeShown_) return;
+        // The notice runs over as many rows as the terminal's width needs.
+        out += "\x1b[?25l\x1b[0m\x1b[2J";
+        const std::string notice = SmallTerminalNotice(size_);
+        const int width = std::max(1, size_.columns);
+        for (int row = 0; row * width < static_cast<int>(notice.size()) && row < size_.rows; ++row) {
+            out += "\x1b[";
+            AppendNumber(row + 1, out);
+            out += ";1H";
+            out += std::string_view(notice).substr(row * width, width);
+        }
+        Invalidate();
+        noticeShown_ = true;
+        cursorShownKnown_ = true;
+        cursorShown_ = false;
+        return;
+    }
+    for (int i = 0; i < 16; ++i) {
+        const DacRegister dac = model.dac[kAttributeMap[i]];
+        const uint8_t red = ExpandDac(dac.red);
+        const uint8_t green = ExpandDac(dac.green);
+        const uint8_t blue = ExpandDac(dac.blue);
+        colours_[i] = depth_ == ColourDepth::kTrueColour
+                          ? (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue
+                          : NearestXterm256(red, green, blue);
+    }
+    if (full_) {
+        DrawFull(model, out);
+    } else {
+        DrawChanges(model, out);
+    }
+}
+
+Renderer::Cell Renderer::Resolve(const DisplayModel& model, int index) const {
+    const uint8_t character = model.cells[index * 2];
+    const uint8_t attribute = model.cells[index * 2 + 1];
+    return {character, colours_[attribute & 0x0F], colours_[(attribute >> 4) & 0x07],
+            (attribute & 0x80) != 0};
+}
+
+void Renderer::DrawFull(const DisplayModel& model, std::string& out) {
+    out += "\x1b[?25l\x1b[0m\x1b[2J";
+    cursorShownKnown_ = true;
+    cursorShown_ = false;
+    pen_.known = false;
+    atColumn_ = -1;
+    atRow_ = -1;
+    for (int index = 0; index < kColumns * kRows; ++index) {
+        shown_[index] = Resolve(model, index);
+        PutCell(shown_[index], index % kColumns, index / kColumns, out);
+    }
+    full_ = false;
+    PlaceCursor(model, out);
+}
+
+void Renderer::DrawChanges(const DisplayModel& model, std::string& out) {
+    for (int index = 0; index < kColumns * kRows; ++index) {
+        const Cell cell = Resolve(model, index);
+        if (cell == shown_[index]) continue;
+        if (cursorShown_ || !cursorShownKnown_) {
+            out += "\x1b[?25l";  // no cursor flickers across the screen while cells change
+            cursorShownKnown_ = true;
+            cursorShown_ = false;
+        }
+        const int column = index % kColumns;
+        const int row = index / kColumns;
+        if (atRow_ == row && atColumn_ >= 0 && column > atColumn_ &&
+            column - atColumn_ <= kMaxRewrittenGap) {
+            bool samePen = pen_.known;
+            for (int c = atColumn_; samePen && c < column; ++c) {
+                const Cell& gap = shown_[row * kColumns + c];
+                samePen = gap.foreground == pen_.foreground && gap.background == pen_.background &&
+                          gap.blink == pen_.blink;
+            }
+            if (samePen) {
+                for (int c = atColumn_; c < column; ++c) {
+                    out += cp437::kUtf8Glyphs[shown_[row * kColumns + c].glyph].View();
+                }
+                atColumn_ = column;
+            }
+        }
+        shown_[index] = cell;
+        PutCell(cell, column, row, out);
+    }
+    PlaceCursor(model, out);
+}
+
+void Renderer::PutCell(const Cell& cell, int column, int row, std::string& out) {
+    MoveTo(column, row, out);
+    SetPen(cell, out);
+    out += cp437::kUtf8Glyphs[cell.glyph].View();
+    // At the display's right edge the terminal may hold the cursor in its wrap state; the next
+    // cell is always reached with a move.
+    atColumn_ = column + 1 < kColumns ? column + 1 : -1;
+}
+
+void Renderer::MoveTo(int column, int row, std::string& out) {
+    if (atRow_ == row && atColumn_ == column) return;
+    if (atRow_ == row && atColumn_ >= 0 && column > atColumn_) {
+        out += "\x1b[";
+        if (column - atColumn_ > 1) AppendNumber(column - atColumn_, out);
+        out += 'C';
+    } else {
+        out += "\x1b[";
+        AppendNumber((size_.rows - kRows) / 2 + row + 1, out);
+        out += ';';
+        AppendNumber((size_.columns - kColumns) / 2 + column + 1, out);
+        out += 'H';
+    }
+    atColumn_ = column;
+    atRow_ = row;
+}
+
+void Renderer::SetPen(const Cell& cell, std::string& out) {
+    const std::size_t start = out.size();
+    out += "\x1b[";
+    if (!pen_.known) {
+        out += "0;";
+        AppendColour(true, cell.foreground, out);
+        out += ';';
+        AppendColour(false, cell.background, out);
+        if (cell.blink) out += ";5";
+    } else {
+        bool first = true;
+        auto separate = [&first, &out] {
+            if (!first) out += ';';
+            first = false;
+        };
+        if (cell.foreground != pen_.foreground) {
+            separate();
+            AppendColour(true, cell.foreground, out);
+        }
+        if (cell.background != pen_.background) {
+            separate();
+            AppendColour(false, cell.background, out);
+        }
+        if (cell.blink != pen_.blink) {
+            separate();
+            out += cell.blink ? "5" : "25";
+        }
+        if (first) {
+            out.resize(start);  // the pen already has these colours
+            return;
+        }
+    }
+    out += 'm';
+    pen_ = {true, cell.foreground, cell.background, cell.blink};
+}
+
+void Renderer::AppendColour(bool foreground, uint32_t colour, std::string& out) const {
+    out += foreground ? "38;" : "48;";
+    if (depth_ == ColourDepth::kTrueColour) {
+        out += "2;";
+        AppendNumber(static_cast<int>((colour >> 16) & 0xFF), out);
+        out += ';';
+        AppendNumber(static_cast<int>((colour >> 8) & 0xFF), out);
+        out += ';';
+        AppendNumber(static_cast<int>(colour & 0xFF), out);
+    } else {
+        out += "5;";
+        AppendNumber(static_cast<int>(colour), out);
+    }
+}
+
+void Renderer::PlaceCursor(const DisplayModel& model, std::string& out) {
+    const bool hidden = (model.cursorStart & 0x20) != 0;
+    if (hidden) {
+        if (!cursorShownKnown_ || cursorShown_) out += "\x1b[?25l";
+        cursorShownKnown_ = true;
+        cursorShown_ = false;
+        return;
+    }
+    const int column = std::clamp<int>(model.cursorColumn, 1, kColumns) - 1;
+    const int row = std::clamp<int>(model.cursorRow, 1, kRows) - 1;
+    MoveTo(column, row, out);
+    const int shape = model.cursorStart == 6 && model.cursorEnd == 7 ? 4 : 2;
+    if (shape != cursorShape_) {
+        out += "\x1b[";
+        AppendNumber(shape, out);
+        out += " q";
+        cursorShape_ = shape;
+    }
+    if (!cursorShownKnown_ || !cursorShown_) out += "\x1b[?25h";
+    cursorShownKnown_ = true;
+    cursorShown_ = true;
+}
+
+}  // namespace corvo::terminal

@@ -1,0 +1,87 @@
+// The renderer: turns the display model into the bytes that show it in a terminal. It keeps the
+// last frame it drew and sends only the cells whose glyph or shown colours changed, one SGR per
+// run of equal colours, with cursor moves only where the next changed cell is not under it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "screen/display.h"
+
+namespace corvo::terminal {
+
+enum class ColourDepth { kTrueColour, kXterm256 };
+
+// From COLORTERM and TERM (either may be null): 24-bit colour when the terminal announces it.
+ColourDepth DetectColourDepth(const char* colorTerm, const char* term);
+
+// The xterm 256-colour index (16-255, the terminal-independent part) nearest to the colour.
+uint8_t NearestXterm256(uint8_t red, uint8_t green, uint8_t blue);
+
+// A DAC component of 0-63 as 0-255.
+constexpr uint8_t ExpandDac(uint8_t level6) {
+    return static_cast<uint8_t>((level6 << 2) | (level6 >> 4));
+}
+
+struct TerminalSize {
+    int columns = kColumns;
+    int rows = kRows;
+    friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+
+class Renderer {
+public:
+    explicit Renderer(ColourDepth depth) : depth_(depth) {}
+
+    // A new terminal size; the next frame is drawn in full.
+    void Resize(TerminalSize size);
+    // The terminal's content is unknown (after a stop and continue): the next frame is full.
+    void Invalidate();
+
+    // Appends to out the bytes that bring the terminal from the last frame to the model. Nothing
+    // is appended when nothing visible changed.
+    void Render(const DisplayModel& model, std::string& out);
+
+    // The notice shown while the terminal is smaller than the display.
+    static std::string SmallTerminalNotice(TerminalSize size);
+
+private:
+    struct Cell {
+        uint8_t glyph = 0;
+        uint32_t foreground = 0;  // 0xRRGGBB as shown, or the xterm index
+        uint32_t background = 0;
+        bool blink = false;
+        friend bool operator==(const Cell&, const Cell&) = default;
+    };
+    struct Pen {
+        bool known = false;
+        uint32_t foreground = 0;
+        uint32_t background = 0;
+        bool blink = false;
+    };
+    Cell Resolve(const DisplayModel& model, int index) const;
+    void DrawFull(const DisplayModel& model, std::string& out);
+    void DrawChanges(const DisplayModel& model, std::string& out);
+    void PutCell(const Cell& cell, int column, int row, std::string& out);
+    void MoveTo(int column, int row, std::string& out);
+    void SetPen(const Cell& cell, std::string& out);
+    void AppendColour(bool foreground, uint32_t colour, std::string& out) const;
+    void PlaceCursor(const DisplayModel& model, std::string& out);
+
+    ColourDepth depth_;
+    TerminalSize size_{};
+    bool full_ = true;
+    bool noticeShown_ = false;
+    std::array<Cell, kColumns * kRows> shown_{};
+    std::array<uint32_t, 16> colours_{};  // the 16 attribute colours of the frame being drawn
+    Pen pen_{};
+    // Where the terminal's cursor stands (0-based, display coordinates), -1 when unknown.
+    int atColumn_ = -1;
+    int atRow_ = -1;
+    bool cursorShownKnown_ = false;
+    bool cursorShown_ = false;
+    int cursorShape_ = -1;  // the DECSCUSR shape last set, -1 when unknown
+};
+
+}  // namespace corvo::terminal

@@ -1,0 +1,398 @@
+// The system layer of the terminal realization: /dev/tty in raw mode, the alternate screen, the
+// signals that end, stop, continue or resize the program, and the host operations over them.
+// Signal handlers only set flags and wake the main thread through a pipe; the crash handlers
+// give the terminal back with async-signal-safe calls alone.
+#include "platform/terminal/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/lifecycle.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/renderer.h"
+#include "screen/display.h"
+
+namespace corvo {
+namespace {
+
+// Alternate screen, cursor hidden, colours reset, screen cleared.
+constexpr char kEnterBytes[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+// Colours reset, cursor shape back to the terminal's default, cursor shown, alternate screen left.
+constexpr char kRestoreBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+constexpr int kExitSignalBase = 128;
+
+int gTty = -1;
+termios gSavedTermios{};
+termios gRawTermios{};
+int gSavedStderr = -1;
+int gWakePipe[2] = {-1, -1};
+bool gStdoutIsDisplay = false;
+bool gEnding = false;
+
+volatile sig_atomic_t gOwnsTerminal = 0;
+volatile sig_atomic_t gTerminateSignal = 0;
+volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gContinued = 0;
+
+terminal::KeyDecoder gDecoder;
+std::optional<terminal::Renderer> gRenderer;
+std::string gFrame;
+
+// Writes everything, retrying after signals and partial writes. Async-signal-safe.
+bool WriteAll(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = write(fd, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Gives the terminal back: escape bytes, saved settings, standard error. Async-signal-safe, so
+// the crash handlers use it as well. Returns false when a step failed (errno tells which).
+bool RestoreTerminal() {
+    if (!gOwnsTerminal) return true;
+    gOwnsTerminal = 0;
+    bool ok = WriteAll(gTty, kRestoreBytes, sizeof kRestoreBytes - 1);
+    while (tcsetattr(gTty, TCSADRAIN, &gSavedTermios) != 0) {
+        if (errno != EINTR) {
+            ok = false;
+            break;
+        }
+    }
+    if (gSavedStderr >= 0) dup2(gSavedStderr, STDERR_FILENO);
+    return ok;
+}
+
+void ReportToStderr(const char* what, int error) {
+    std::fprintf(stderr, "corvo: %s: %s\n", what, std::strerror(error));
+}
+
+// The normal way of giving the terminal back, with a failure named on standard error.
+void Restore() {
+    if (!gOwnsTerminal) return;
+    if (!RestoreTerminal()) ReportToStderr("cannot give the terminal back", errno);
+}
+
+[[noreturn]] void FailOpen(const char* what, int error) {
+    ReportToStderr(what, error);
+    std::exit(1);
+}
+
+// Ends the program the way a signal asks: end hooks, terminal back, 128 + the signal number.
+[[noreturn]] void EndBySignal(int signalNumber) {
+    if (!gEnding) {
+        gEnding = true;
+        lifecycle::RunEndHooks();
+    }
+    Restore();
+    std::exit(kExitSignalBase + signalNumber);
+}
+
+// The terminal went away (hung up, or writes to it fail): ends as a hangup would.
+[[noreturn]] void TerminalLost() { EndBySignal(SIGHUP); }
+
+void WriteTty(const char* bytes, std::size_t length) {
+    if (!WriteAll(gTty, bytes, length) && !gEnding) TerminalLost();
+}
+
+void Wake() {
+    const int savedErrno = errno;
+    const char byte = 1;
+    // A full pipe already holds a wake-up, so a failed write loses nothing.
+    [[maybe_unused]] const ssize_t written = write(gWakePipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+void OnTerminateSignal(int signalNumber) {
+    if (gTerminateSignal == 0) gTerminateSignal = signalNumber;
+    Wake();
+}
+
+void OnResize(int) {
+    gResized = 1;
+    Wake();
+}
+
+void OnContinue(int) {
+    gContinued = 1;
+    Wake();
+}
+
+// A stop request: the user's terminal comes back while stopped; OnContinue takes it again.
+void OnStop(int) {
+    const int savedErrno = errno;
+    if (gOwnsTerminal) {
+        WriteAll(gTty, kRestoreBytes, sizeof kRestoreBytes - 1);
+        tcsetattr(gTty, TCSADRAIN, &gSavedTermios);
+    }
+    raise(SIGSTOP);
+    errno = savedErrno;
+}
+
+void OnCrash(int signalNumber) {
+    RestoreTerminal();
+    raise(signalNumber);  // the handler was reset: the default action ends the process
+}
+
+void RestoreAtExit() { Restore(); }
+
+void Install(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    if (sigaction(signalNumber, &action, nullptr) != 0) {
+        Restore();
+        FailOpen("cannot install a signal handler", errno);
+    }
+}
+
+terminal::TerminalSize ReadSize() {
+    winsize size{};
+    if (ioctl(gTty, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+        return {};  // a terminal that does not tell its size is taken as 80 x 25
+    }
+    return {size.ws_col, size.ws_row};
+}
+
+void Draw() {
+    gFrame.clear();
+    gRenderer->Render(gDisplay, gFrame);
+    if (!gFrame.empty()) WriteTty(gFrame.data(), gFrame.size());
+}
+
+// Acts on the flags the signal handlers set. Returns true when the display must be redrawn.
+bool HandleSignals() {
+    if (gTerminateSignal != 0) EndBySignal(gTerminateSignal);
+    bool redraw = false;
+    if (gContinued) {
+        gContinued = 0;
+        while (tcsetattr(gTty, TCSADRAIN, &gRawTermios) != 0) {
+            if (errno != EINTR) TerminalLost();
+        }
+        gOwnsTerminal = 1;
+        WriteTty(kEnterBytes, sizeof kEnterBytes - 1);
+        gRenderer->Resize(ReadSize());
+        redraw = true;
+    }
+    if (gResized) {
+        gResized = 0;
+        gRenderer->Resize(ReadSize());
+        redraw = true;
+    }
+    return redraw;
+}
+
+void ServiceSignals() {
+    if (HandleSignals()) Draw();
+}
+
+void ReadInput() {
+    char buffer[256];
+    for (;;) {
+        const ssize_t count = read(gTty, buffer, sizeof buffer);
+        if (count > 0) {
+            gDecoder.Feed(std::string_view(buffer, static_cast<std::size_t>(count)), host::NowNs());
+            if (static_cast<std::size_t>(count) < sizeof buffer) return;
+        } else if (count == 0 || errno == EAGAIN) {
+            return;
+        } else if (errno != EINTR) {
+            TerminalLost();
+        }
+    }
+}
+
+void DrainWakePipe() {
+    char buffer[64];
+    while (read(gWakePipe[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+// Waits for input, a signal or the deadline (none: no deadline; 0: do not wait), whichever
+// comes first, and decodes what arrived. An Esc waiting to be told from a sequence shortens it.
+void WaitForInput(std::optional<uint64_t> deadlineNs) {
+    if (gDecoder.Pending() && (!deadlineNs || gDecoder.DeadlineNs() < *deadlineNs)) {
+        deadlineNs = gDecoder.DeadlineNs();
+    }
+    timespec timeout{};
+    timespec* timeoutPointer = nullptr;
+    if (deadlineNs) {
+        const uint64_t now = host::NowNs();
+        const uint64_t left = *deadlineNs > now ? *deadlineNs - now : 0;
+        timeout.tv_sec = static_cast<time_t>(left / 1'000'000'000);
+        timeout.tv_nsec = static_cast<long>(left % 1'000'000'000);
+        timeoutPointer = &timeout;
+    }
+    pollfd fds[2] = {{gTty, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+    const int ready = ppoll(fds, 2, timeoutPointer, nullptr);
+    if (ready < 0 && errno != EINTR) TerminalLost();
+    if (ready > 0) {
+        if (fds[1].revents & POLLIN) DrainWakePipe();
+        if (fds[0].revents & POLLIN) ReadInput();
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalLost();
+    }
+    gDecoder.Timeout(host::NowNs());
+}
+
+}  // namespace
+
+namespace terminal {
+
+void Open() {
+    gTty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (gTty < 0) FailOpen("cannot open the terminal /dev/tty (corvo runs in a terminal)", errno);
+    if (tcgetattr(gTty, &gSavedTermios) != 0) FailOpen("cannot read the terminal settings", errno);
+    if (pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) FailOpen("cannot create a pipe", errno);
+    // Standard output is the display when it is this same controlling terminal.
+    gStdoutIsDisplay = tcgetsid(STDOUT_FILENO) != -1;
+
+    gRawTermios = gSavedTermios;
+    gRawTermios.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+    gRawTermios.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    gRawTermios.c_cflag |= CS8;
+    gRawTermios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    gRawTermios.c_cc[VMIN] = 0;
+    gRawTermios.c_cc[VTIME] = 0;
+    // TCSADRAIN rather than TCSAFLUSH: keys typed before the start stay queued.
+    if (tcsetattr(gTty, TCSADRAIN, &gRawTermios) != 0) FailOpen("cannot switch the terminal to raw input", errno);
+    gOwnsTerminal = 1;
+    if (std::atexit(RestoreAtExit) != 0) {
+        Restore();
+        FailOpen("cannot register the terminal's restore at exit", ENOMEM);
+    }
+
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+        Install(signalNumber, OnTerminateSignal, SA_RESTART);
+    }
+    Install(SIGWINCH, OnResize, SA_RESTART);
+    Install(SIGCONT, OnContinue, SA_RESTART);
+    Install(SIGTSTP, OnStop, SA_RESTART);
+    for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        Install(signalNumber, OnCrash, SA_RESETHAND | SA_NODEFER);
+    }
+    // A closed standard output shows as a failed write, not as a silent death in raw mode.
+    Install(SIGPIPE, SIG_IGN, 0);
+
+    // Nothing a library writes to standard error may land on the display.
+    gSavedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devNull < 0 || dup2(devNull, STDERR_FILENO) < 0) {
+        const int error = errno;
+        Restore();
+        FailOpen("cannot point standard error at /dev/null", error);
+    }
+    close(devNull);
+
+    gRenderer.emplace(terminal::DetectColourDepth(std::getenv("COLORTERM"), std::getenv("TERM")));
+    gRenderer->Resize(ReadSize());
+    WriteTty(kEnterBytes, sizeof kEnterBytes - 1);
+}
+
+}  // namespace terminal
+
+namespace host {
+
+void Present() {
+    ServiceSignals();
+    Draw();
+}
+
+uint64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000 + static_cast<uint64_t>(now.tv_nsec);
+}
+
+void SleepUntilNs(uint64_t deadlineNs) {
+    for (;;) {
+        ServiceSignals();
+        if (NowNs() >= deadlineNs) return;
+        WaitForInput(deadlineNs);
+    }
+}
+
+bool KeyWaiting() {
+    ServiceSignals();
+    WaitForInput(uint64_t{0});
+    return gDecoder.KeyWaiting();
+}
+
+uint8_t ReadKey() {
+    for (;;) {
+        ServiceSignals();
+        gDecoder.Timeout(NowNs());
+        if (gDecoder.KeyWaiting()) return gDecoder.PopKey();
+        WaitForInput(std::nullopt);
+    }
+}
+
+bool TakeCtrlBreak() { return gDecoder.TakeCtrlBreak(); }
+
+TimeOfDay LocalTimeOfDay() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    TimeOfDay t;
+    t.hour = static_cast<uint8_t>(local.tm_hour);
+    t.minute = static_cast<uint8_t>(local.tm_min);
+    t.second = static_cast<uint8_t>(local.tm_sec);
+    t.hundredths = static_cast<uint8_t>(now.tv_nsec / 10'000'000);
+    return t;
+}
+
+void Bell() { WriteTty("\a", 1); }
+
+bool StandardOutputIsDisplay() { return gStdoutIsDisplay; }
+
+void WriteStandardOutputRaw(std::string_view bytes) {
+    if (WriteAll(STDOUT_FILENO, bytes.data(), bytes.size())) return;
+    const int error = errno;
+    if (error == EPIPE) EndBySignal(SIGPIPE);  // the reader went away: end as a broken pipe does
+    if (!gEnding) {
+        gEnding = true;
+        lifecycle::RunEndHooks();
+    }
+    Restore();
+    ReportToStderr("cannot write to standard output", error);
+    std::exit(1);
+}
+
+void EndProgram(int exitCode) {
+    Present();
+    gEnding = true;
+    lifecycle::RunEndHooks();
+    Restore();
+    std::exit(exitCode);
+}
+
+void ErrorStop(int exitCode, std::string_view message) {
+    gEnding = true;
+    lifecycle::RunEndHooks();
+    Restore();
+    if (!WriteAll(STDOUT_FILENO, message.data(), message.size())) {
+        ReportToStderr("cannot write the error message to standard output", errno);
+    }
+    std::exit(exitCode);
+}
+
+}  // namespace host
+}  // namespace corvo
