@@ -37,7 +37,7 @@ uint64_t NowNs();
 // Standard output: shown on the display (the default) or captured as if redirected.
 void SetStandardOutputIsDisplay(bool isDisplay);
 const std::string& RedirectedOutput();
-// Every byte written to standard output either way, and the error stop's message.
+// What went to the redirected standard output, and the error stop's message, in order.
 const std::string& StandardOutputLog();
 
 // Called at every Present with the model and the virtual time.

@@ -1,0 +1,174 @@
+// The answer file buffers its appends in 128 bytes and writes only whole buffers until the close;
+// every failure ends the program through the error stop. ReadAnswer keeps the count, the echo
+// and the two Backspace tests in their fixed order.
+#include "app/answer.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/file.h"
+#include "platform/host.h"
+#include "platform/lifecycle.h"
+#include "screen/console.h"
+
+namespace corvo {
+namespace {
+
+struct AnswerFileState {
+    int handle = file::kNoHandle;
+    bool open = false;
+    std::array<uint8_t, kAnswerBufferBytes> buffer{};
+    int used = 0;
+};
+
+AnswerFileState gAnswerFile;
+uint8_t gKey = 0;          // the key ReadAnswer just read
+int16_t gBlankRow = 0;     // the row the blanking procedures are at
+
+// The operating system's disk-full error is the program's disk-full code.
+uint16_t WriteErrorCode(int error) {
+    return error == ENOSPC ? kErrorDiskFull : static_cast<uint16_t>(error);
+}
+
+void WriteBuffer(CodeLocation at) {
+    if (gAnswerFile.used == 0) return;
+    std::size_t written = 0;
+    const int error = file::Write(gAnswerFile.handle, gAnswerFile.buffer.data(),
+                                  static_cast<std::size_t>(gAnswerFile.used), written);
+    const int count = gAnswerFile.used;
+    gAnswerFile.used = 0;
+    if (error != 0) {
+        gAnswerFile.open = false;  // nothing more is written to a failed file
+        RunErrorStop(WriteErrorCode(error), at);
+    }
+    if (written < static_cast<std::size_t>(count)) {
+        gAnswerFile.open = false;
+        RunErrorStop(kErrorDiskFull, at);
+    }
+}
+
+// On a terminating signal the bytes still buffered are written, so no keystroke is lost.
+void WriteBufferAtEnd() {
+    if (!gAnswerFile.open || gAnswerFile.used == 0) return;
+    std::size_t written = 0;
+    file::Write(gAnswerFile.handle, gAnswerFile.buffer.data(),
+                static_cast<std::size_t>(gAnswerFile.used), written);
+    gAnswerFile.used = 0;
+}
+
+void Append(uint8_t byte, CodeLocation at) {
+    if (!gAnswerFile.open) RunErrorStop(kErrorFileNotOpen, at);
+    gAnswerFile.buffer[gAnswerFile.used++] = byte;
+    if (gAnswerFile.used == kAnswerBufferBytes) WriteBuffer(at);
+}
+
+// The call sites of ReadAnswer's own appends.
+constexpr CodeLocation kAtKeyRecord{0x0003, 0x0042};
+constexpr CodeLocation kAtEscFlush{0x0003, 0x0051};
+constexpr CodeLocation kAtEraseBlank{0x0003, 0x0097};
+constexpr CodeLocation kAtEraseBack{0x0003, 0x00A3};
+constexpr CodeLocation kAtAnswerLineEnd{0x0003, 0x00D6};
+
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEsc = 27;
+
+constexpr uint8_t kAreaColumn = 13;
+constexpr int kPromptFirstRow = 6, kPromptLastRow = 10, kPromptBlanks = 63;
+constexpr int kAnswerFirstRow = 15, kAnswerLastRow = 20, kAnswerBlanks = 61;
+
+void BlankRows(int firstRow, int lastRow, int blanks) {
+    static constexpr std::array<char, 80> kBlanks = [] {
+        std::array<char, 80> b{};
+        b.fill(' ');
+        return b;
+    }();
+    for (gBlankRow = static_cast<int16_t>(firstRow); gBlankRow <= lastRow; ++gBlankRow) {
+        MoveCursor(kAreaColumn, static_cast<uint8_t>(gBlankRow));
+        WriteText(std::string_view(kBlanks.data(), static_cast<std::size_t>(blanks)));
+        WaitMs(kBlankRowPauseMs);
+    }
+}
+
+}  // namespace
+
+void CreateAnswerFile(CodeLocation at) {
+    int handle = file::kNoHandle;
+    const int error = file::Create(kAnswerFileName, handle);
+    if (error != 0) RunErrorStop(static_cast<uint16_t>(error), at);
+    gAnswerFile.handle = handle;
+    gAnswerFile.open = true;
+    gAnswerFile.used = 0;
+    lifecycle::AddEndHook(WriteBufferAtEnd);
+}
+
+void AppendAnswerText(std::string_view text, CodeLocation at) {
+    for (char c : text) Append(static_cast<uint8_t>(c), at);
+}
+
+void AppendAnswerByte(uint8_t byte, CodeLocation at) { Append(byte, at); }
+
+void AppendAnswerLineEnd(CodeLocation at) {
+    Append(13, at);
+    Append(10, at);
+}
+
+void FlushAnswerFile(CodeLocation at) {
+    if (!gAnswerFile.open) RunErrorStop(kErrorFileNotOpen, at);
+    WriteBuffer(at);
+}
+
+void CloseAnswerFile(CodeLocation at) {
+    if (!gAnswerFile.open) RunErrorStop(kErrorFileNotOpen, at);
+    WriteBuffer(at);
+    gAnswerFile.open = false;
+    const int error = file::Close(gAnswerFile.handle);
+    gAnswerFile.handle = file::kNoHandle;
+    if (error != 0) RunErrorStop(static_cast<uint16_t>(error), at);
+}
+
+bool AnswerFileOpen() { return gAnswerFile.open; }
+
+void ResetAnswerFile() {
+    if (gAnswerFile.handle != file::kNoHandle) file::Close(gAnswerFile.handle);
+    gAnswerFile = AnswerFileState{};
+}
+
+void RunErrorStop(uint16_t errorCode, CodeLocation at) {
+    char message[40];
+    std::snprintf(message, sizeof message, "Runtime error %03u at %04X:%04X.\r\n",
+                  static_cast<unsigned>(errorCode), static_cast<unsigned>(at.segment),
+                  static_cast<unsigned>(at.offset));
+    host::ErrorStop(errorCode, message);
+}
+
+void ReadAnswer() {
+    int16_t count = 0;
+    for (;;) {
+        ++count;
+        gKey = ReadKeyCode();
+        WriteText(gKey);
+        AppendAnswerByte(gKey, kAtKeyRecord);
+        if (gKey == kEsc) FlushAnswerFile(kAtEscFlush);
+        if (gKey == kBackspace && count <= 1) {
+            WriteText(std::string_view("  "));
+            WriteText(kBackspace);
+        }
+        if (gKey == kBackspace && count != 0) {
+            count -= 2;
+            WriteText(' ');
+            WriteText(kBackspace);
+            AppendAnswerByte(' ', kAtEraseBlank);
+            AppendAnswerByte(kBackspace, kAtEraseBack);
+        }
+        if (count == kAnswerCountLimit || gKey == kEnter) break;
+    }
+    AppendAnswerLineEnd(kAtAnswerLineEnd);
+}
+
+void BlankPromptArea() { BlankRows(kPromptFirstRow, kPromptLastRow, kPromptBlanks); }
+
+void BlankAnswerArea() { BlankRows(kAnswerFirstRow, kAnswerLastRow, kAnswerBlanks); }
+
+}  // namespace corvo

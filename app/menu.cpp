@@ -1,0 +1,95 @@
+// RoleMenu draws scroller frames every 80 ms until a key waits, then handles one key: Left and
+// Right (also "K" and "M") move the highlight with wrap-around, Enter starts the questionnaire
+// of the highlighted role, Esc fades the music and leaves.
+#include "app/menu.h"
+
+#include <array>
+
+#include "app/program.h"
+#include "app/questionnaire.h"
+#include "music/music.h"
+#include "screen/console.h"
+#include "screen/images.h"
+
+namespace corvo {
+
+int16_t gSelection = 0;
+
+namespace {
+
+constexpr uint8_t kLeft = 75;
+constexpr uint8_t kRight = 77;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEsc = 27;
+
+ShortText gCredits{};
+int16_t gScrollPosition = 1;  // 1-based index into the credits text
+
+ShortText BuildCredits() {
+    ShortText credits{};
+    auto append = [&credits](std::string_view text) {
+        for (char c : text) credits.chars[credits.length++] = c;
+    };
+    for (int i = 0; i < kScrollerWidth; ++i) append(" ");
+    append(kCreditsCoder);
+    append(kCreditsGreets);
+    append(kCreditsClosing);
+    append(" ");
+    return credits;
+}
+
+}  // namespace
+
+void DrawMenuItem(int16_t index) {
+    SetForeground(7);
+    MoveCursor(static_cast<uint8_t>(kMenuItemColumns[index]), kMenuItemRow);
+    WriteText(kMenuItemTexts[index].View());
+}
+
+void CreditsScroller() {
+    const int available = gCredits.length - gScrollPosition + 1;
+    const int width = available < kScrollerWidth ? available : kScrollerWidth;
+    MoveCursor(kScrollerColumn, kScrollerRow);
+    WriteText(std::string_view(&gCredits.chars[gScrollPosition - 1], static_cast<std::size_t>(width)));
+    WriteLineEnd();
+    ++gScrollPosition;
+    if (gScrollPosition > gCredits.length) gScrollPosition = 1;
+    WaitMs(kScrollerFrameMs);
+}
+
+void RoleMenu() {
+    gSelection = 0;
+    gCredits = BuildCredits();
+    gScrollPosition = 1;
+    for (;;) {
+        do {
+            CreditsScroller();
+        } while (!KeyWaiting());
+
+        uint8_t key = ReadKeyCode();
+        SetBackground(0);
+        if (key == 0) key = ReadKeyCode();
+        switch (key) {
+            case kLeft:
+                DrawMenuItem(gSelection);
+                --gSelection;
+                break;
+            case kRight:
+                DrawMenuItem(gSelection);
+                ++gSelection;
+                break;
+            case kEnter: RunQuestionnaire(gSelection);
+            case kEsc:
+                FadeMusic(200, 100);
+                ExitSequence();
+            default: break;
+        }
+        if (gSelection > 3) gSelection = 0;
+        if (gSelection < 0) gSelection = 3;
+        SetBackground(1);
+        DrawMenuItem(gSelection);
+        SetBackground(0);
+    }
+}
+
+}  // namespace corvo

@@ -1,0 +1,30 @@
+// The role menu: a highlight over four items on row 19, moved with Left and Right, under a line of
+// credits that scrolls across row 2 while the menu waits for keys.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace corvo {
+
+constexpr uint8_t kScrollerColumn = 2;
+constexpr uint8_t kScrollerRow = 2;
+constexpr int kScrollerWidth = 78;
+constexpr uint16_t kScrollerFrameMs = 80;
+constexpr int kCreditsLength = 252;
+
+constexpr std::string_view kCreditsCoder =
+    "Corvo Application Generator Version 5.0 Coded by Rusted Iron Gull   Layout By Tavleorn";
+constexpr std::string_view kCreditsGreets =
+    "    Greets go out to: Fernwatch, Tavelorn, Ploverly, Garro ";
+constexpr std::string_view kCreditsClosing = "and all the guys on IRC.....";
+
+[[noreturn]] void RoleMenu();
+void DrawMenuItem(int16_t index);
+// Draws one scroller frame at the position and advances it; exposed for tests.
+void CreditsScroller();
+
+// The selection index of the menu, 0..3.
+extern int16_t gSelection;
+
+}  // namespace corvo

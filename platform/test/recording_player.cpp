@@ -1,0 +1,81 @@
+// The recording module player: the same device choice as the real player, no sound, and a log of
+// calls that tests compare with the timeline the program is written to follow.
+#include "platform/test/recording_player.h"
+
+#include "platform/device_menu.h"
+#include "platform/host.h"
+#include "platform/player.h"
+
+namespace corvo {
+namespace {
+
+struct RecordingState {
+    std::array<bool, 15> present{};
+    uint16_t playStatus = kPlayStatusPlaying;
+    std::vector<recplayer::Call> calls;
+    bool playing = false;
+    std::array<uint16_t, 4> volumes{};
+};
+
+RecordingState gRecording;
+
+recplayer::Call& Record(recplayer::Call::Kind kind) {
+    recplayer::Call call;
+    call.kind = kind;
+    call.atNs = host::NowNs();
+    gRecording.calls.push_back(call);
+    return gRecording.calls.back();
+}
+
+}  // namespace
+
+namespace recplayer {
+
+void Reset() {
+    gRecording = RecordingState{};
+    gRecording.present[kDevicePcSpeaker] = true;
+    gRecording.present[kDeviceSoundBlaster] = true;
+}
+
+void SetDevicesPresent(const std::array<bool, 15>& present) { gRecording.present = present; }
+void SetPlayStatus(uint16_t status) { gRecording.playStatus = status; }
+const std::vector<Call>& Calls() { return gRecording.calls; }
+bool Playing() { return gRecording.playing; }
+std::array<uint16_t, 4> Volumes() { return gRecording.volumes; }
+
+}  // namespace recplayer
+
+void PlayerInit() { Record(recplayer::Call::kInit); }
+
+void ChooseDevice(uint16_t& device) {
+    device = ChooseFromDevices(gRecording.present);
+    Record(recplayer::Call::kChoose).device = device;
+}
+
+void SetVolumes(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16_t volume4) {
+    gRecording.volumes = {volume1, volume2, volume3, volume4};
+    Record(recplayer::Call::kSetVolumes).volumes = gRecording.volumes;
+}
+
+void PlayModule(uint16_t& status, uint16_t device, uint16_t rate, uint16_t noVolumeSlide,
+                uint16_t endMode, std::string_view fileName) {
+    auto& call = Record(recplayer::Call::kPlay);
+    call.device = device;
+    call.rate = rate;
+    call.noVolumeSlide = noVolumeSlide;
+    call.endMode = endMode;
+    call.fileName = std::string(fileName);
+    if (gRecording.playing) {
+        status = kPlayStatusAlreadyPlaying;
+        return;
+    }
+    status = gRecording.playStatus;
+    gRecording.playing = status == kPlayStatusPlaying;
+}
+
+void StopMusic() {
+    Record(recplayer::Call::kStop);
+    gRecording.playing = false;
+}
+
+}  // namespace corvo

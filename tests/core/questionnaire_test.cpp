@@ -1,0 +1,160 @@
+// Whole interviews on the test console, from the menu's Enter to the end of the exit sequence,
+// compared byte for byte with the answer file each role must leave.
+#include <gtest/gtest.h>
+
+#include "app/program.h"
+#include "app/questionnaire.h"
+#include "scenario.h"
+
+namespace corvo {
+namespace {
+
+using testing::Key;
+using testing::RowText;
+
+const std::string kEnterAnswer = "\r\r\n";
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+class QuestionnaireTest : public testing::ProgramTest {
+protected:
+    // Runs one role's questionnaire with the keys typed ahead; returns the exit code.
+    int Interview(int16_t role, const std::string& keys) {
+        SetCtrlBreakCheck(false);
+        SaveDisplayState();
+        testhost::TypeKeys(keys);
+        role_ = role;
+        return testhost::RunToEnd([] { RunQuestionnaire(role_); });
+    }
+    static inline int16_t role_ = 0;
+};
+
+TEST_F(QuestionnaireTest, EveryRoleAnsweredWithEnterAloneLeavesItsFile) {
+    const std::string writer = "Corvo Writer Application\r\nUser Handle - " + kEnterAnswer +
+                               kEnterAnswer + "Age - " + kEnterAnswer + "City/State - " +
+                               kEnterAnswer + "Voice # - \r\n" + kEnterAnswer + "Modeming - " +
+                               kEnterAnswer + "Writeing for - " + kEnterAnswer + "Writes - " +
+                               kEnterAnswer + "Affils - " + kEnterAnswer + "Self Rating - " +
+                               kEnterAnswer + "Comments - \r\n" + Repeat(kEnterAnswer, 5);
+    const std::string artist = "Corvo Artist Application\r\nUser Handle - " + kEnterAnswer +
+                               kEnterAnswer + "Age - \r\n" + kEnterAnswer + "City/State - " +
+                               kEnterAnswer + "Voice # - " + kEnterAnswer + "Modeming - " +
+                               kEnterAnswer + "Drawing for - " + kEnterAnswer + "Draws - " +
+                               kEnterAnswer + "Affils - " + kEnterAnswer + "Self Rating - " +
+                               kEnterAnswer + "Comments - \r\n" + Repeat(kEnterAnswer, 5);
+    const std::string coder = "Corvo Coder Application\r\nUser Handle - " + kEnterAnswer +
+                              kEnterAnswer + "Age - " + kEnterAnswer + "City/State - " +
+                              kEnterAnswer + "Voice # - " + kEnterAnswer + "Modeming - " +
+                              kEnterAnswer + "Programing for - " + kEnterAnswer + "Languages - " +
+                              kEnterAnswer + "Affils - " + kEnterAnswer + "Self Rating - " +
+                              kEnterAnswer + "Comments - " + Repeat(kEnterAnswer, 5);
+    const std::string musician = "Corvo Musician Application\r\nUser Handle - " + kEnterAnswer +
+                                 kEnterAnswer + "Age - " + kEnterAnswer + "City/State - " +
+                                 kEnterAnswer + "Voice # - \r\n" + kEnterAnswer + "Modeming - " +
+                                 kEnterAnswer + "Makeing Music for - " + kEnterAnswer +
+                                 "Mods are - " + kEnterAnswer + "Affils - " + kEnterAnswer +
+                                 "Self Rating - " + kEnterAnswer + "Comments - \r\n" +
+                                 Repeat(kEnterAnswer, 5);
+    struct Case {
+        int16_t role;
+        const std::string& file;
+        std::size_t bytes;
+    };
+    const Case cases[] = {{kArtist, artist, 185}, {kWriter, writer, 187}, {kCoder, coder, 187},
+                          {kMusician, musician, 196}};
+    for (const auto& c : cases) {
+        SetUp();
+        EXPECT_EQ(Interview(c.role, Repeat("\r", 15)), 0) << "role " << c.role;
+        EXPECT_EQ(ReadFile(kAnswerFileName), c.file) << "role " << c.role;
+        EXPECT_EQ(ReadFile(kAnswerFileName).size(), c.bytes) << "role " << c.role;
+        EXPECT_FALSE(KeyWaiting()) << "15 answers take exactly 15 Enters";
+        TearDown();
+    }
+}
+
+TEST_F(QuestionnaireTest, AnInterviewWithEveryKindOfKeystroke) {
+    const std::string sixtyTwo(62, 'n');
+    const std::string keys = "ab\bc\r"                        // handle: erase inside the answer
+                             "\bJo\r"                          // name: Backspace first
+                             "\b\b42\r"                        // age: two Backspaces first
+                             "\bx\by\r"                        // city: Backspace, x, Backspace
+                             + Key(0, 72) + "555\r"            // voice: an extended key
+                             + sixtyTwo                        // modeming: ends at the limit
+                             + "7" + Key(27) + "!\r"           // years: Esc inside an answer
+                             + Repeat("\r", 8);
+    ASSERT_EQ(Interview(kMusician, keys), 0);
+    const std::string expected =
+        "Corvo Musician Application\r\nUser Handle - ab\b \bc" + kEnterAnswer +
+        "\b \bJo" + kEnterAnswer + "Age - \b \b\b42" + kEnterAnswer + "City/State - \b \bx\b \by" +
+        kEnterAnswer + "Voice # - \r\n" + Key(0, 72) + "555" + kEnterAnswer + "Modeming - " +
+        sixtyTwo + "\r\n" + "Makeing Music for - 7\x1b!" + kEnterAnswer + "Mods are - " +
+        kEnterAnswer + "Affils - " + kEnterAnswer + "Self Rating - " + kEnterAnswer +
+        "Comments - \r\n" + Repeat(kEnterAnswer, 5);
+    EXPECT_EQ(ReadFile(kAnswerFileName), expected);
+}
+
+TEST_F(QuestionnaireTest, TheArtistsAnswersAreBlankedBeforeQuestionA) {
+    // What rows 15 to 20 show when the first character of question A appears on row 9.
+    auto answersWhileQuestionA = [this](int16_t role) {
+        std::vector<std::string> rows;
+        testhost::OnPresent([&rows](const DisplayModel& d, uint64_t) {
+            if (rows.empty() && RowText(d, 9, 13, 20) == "How many") {
+                for (int row = 15; row <= 20; ++row) rows.push_back(RowText(d, row, 13, 20));
+            }
+        });
+        Interview(role, "one\rtwo\rthree\rfour\rfive\rsix\r" + Repeat("\r", 9));
+        return rows;
+    };
+    const auto artist = answersWhileQuestionA(kArtist);
+    ASSERT_EQ(artist.size(), 6u);
+    for (const auto& row : artist) EXPECT_EQ(row, "        ");
+
+    for (int16_t role : {kWriter, kCoder, kMusician}) {
+        TearDown();
+        SetUp();
+        const auto rows = answersWhileQuestionA(role);
+        ASSERT_EQ(rows.size(), 6u) << "role " << role;
+        EXPECT_EQ(rows[0], "one     ") << "role " << role;
+        EXPECT_EQ(rows[5], "six     ") << "role " << role;
+    }
+}
+
+TEST_F(QuestionnaireTest, TheClosingMessageAndTheCloseAfterItsPause) {
+    uint64_t closingShownAt = 0;
+    testhost::OnPresent([&](const DisplayModel& d, uint64_t now) {
+        if (closingShownAt == 0 && RowText(d, 9, 13, 69) ==
+            "apply@example.org or corvo@example.org via internet email") closingShownAt = now;
+    });
+    ASSERT_EQ(Interview(kCoder, Repeat("\r", 15)), 0);
+    ASSERT_NE(closingShownAt, 0u);
+    EXPECT_EQ(RowText(testhost::FinalDisplay(), 1), RowText(StartDisplay(), 1));
+    // The cursor was shown through the questionnaire and is an underline at the end.
+    EXPECT_EQ(testhost::FinalDisplay().cursorStart, 6);
+}
+
+TEST_F(QuestionnaireTest, TheThirdClosingLineNamesTheBoardPerRole) {
+    const std::pair<int16_t, std::string> cases[] = {
+        {kArtist, "Hollowmere at 555-0173..Or send it to:"},
+        {kWriter, "Hollowmere at 555-0173.. Or send it to:"},
+        {kCoder, "Hollowmere at 555-0173.. Or email it to:"},
+        {kMusician, "Hollowmere at 555-0173.."},
+    };
+    for (const auto& [role, line] : cases) {
+        TearDown();
+        SetUp();
+        std::string shown;
+        testhost::OnPresent([&](const DisplayModel& d, uint64_t) {
+            const std::string row = RowText(d, 8, 13, 12 + static_cast<int>(line.size()) + 1);
+            if (row.rfind("Hollowmere", 0) == 0) shown = row;
+        });
+        ASSERT_EQ(Interview(role, Repeat("\r", 15)), 0);
+        EXPECT_EQ(shown, line + " ") << "role " << role;
+    }
+}
+
+}  // namespace
+}  // namespace corvo
