@@ -1,0 +1,198 @@
+// The key decoder as tables: each key's sequences, modifiers, the Esc timeout, sequences split
+// over reads, UTF-8, and input that must be dropped without losing the keys around it.
+#include "platform/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvo::terminal {
+namespace {
+
+constexpr uint64_t kMs = 1'000'000;
+constexpr uint64_t kLongAfterNs = 1000 * kMs;
+
+std::string Drain(KeyDecoder& decoder) {
+    std::string keys;
+    while (decoder.KeyWaiting()) keys.push_back(static_cast<char>(decoder.PopKey()));
+    return keys;
+}
+
+// Feeds the bytes in one read, lets the Esc timeout pass, and returns every key queued.
+std::string Decode(std::string_view bytes) {
+    KeyDecoder decoder;
+    decoder.Feed(bytes, 0);
+    decoder.Timeout(kLongAfterNs);
+    return Drain(decoder);
+}
+
+std::string Extended(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string keys;
+};
+
+TEST(KeyDecoder, SequencesBecomeScanCodes) {
+    const std::vector<Case> cases = {
+        {"up", "\x1b[A", Extended(72)},
+        {"down", "\x1b[B", Extended(80)},
+        {"right", "\x1b[C", Extended(77)},
+        {"left", "\x1b[D", Extended(75)},
+        {"home", "\x1b[H", Extended(71)},
+        {"end", "\x1b[F", Extended(79)},
+        {"ss3 up", "\x1bOA", Extended(72)},
+        {"ss3 down", "\x1bOB", Extended(80)},
+        {"ss3 right", "\x1bOC", Extended(77)},
+        {"ss3 left", "\x1bOD", Extended(75)},
+        {"ss3 home", "\x1bOH", Extended(71)},
+        {"ss3 end", "\x1bOF", Extended(79)},
+        {"home tilde", "\x1b[1~", Extended(71)},
+        {"insert", "\x1b[2~", Extended(82)},
+        {"delete", "\x1b[3~", Extended(83)},
+        {"end tilde", "\x1b[4~", Extended(79)},
+        {"page up", "\x1b[5~", Extended(73)},
+        {"page down", "\x1b[6~", Extended(81)},
+        {"rxvt home", "\x1b[7~", Extended(71)},
+        {"rxvt end", "\x1b[8~", Extended(79)},
+        {"f1", "\x1bOP", Extended(59)},
+        {"f2", "\x1bOQ", Extended(60)},
+        {"f3", "\x1bOR", Extended(61)},
+        {"f4", "\x1bOS", Extended(62)},
+        {"f1 vt", "\x1b[11~", Extended(59)},
+        {"f4 vt", "\x1b[14~", Extended(62)},
+        {"f5", "\x1b[15~", Extended(63)},
+        {"f6", "\x1b[17~", Extended(64)},
+        {"f7", "\x1b[18~", Extended(65)},
+        {"f8", "\x1b[19~", Extended(66)},
+        {"f9", "\x1b[20~", Extended(67)},
+        {"f10", "\x1b[21~", Extended(68)},
+        {"f11", "\x1b[23~", Extended(133)},
+        {"f12", "\x1b[24~", Extended(134)},
+        {"linux f1", "\x1b[[A", Extended(59)},
+        {"linux f5", "\x1b[[E", Extended(63)},
+        {"shift tab", "\x1b[Z", Extended(15)},
+        {"ctrl right", "\x1b[1;5C", Extended(77)},
+        {"shift up", "\x1b[1;2A", Extended(72)},
+        {"alt ss3 left", "\x1bO3D", Extended(75)},
+        {"ctrl delete", "\x1b[3;5~", Extended(83)},
+        {"shift f5", "\x1b[15;2~", Extended(63)},
+        {"shift f1", "\x1b[1;2P", Extended(59)},
+        {"keypad enter", "\x1bOM", "\r"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.name;
+}
+
+TEST(KeyDecoder, PlainBytesAndControls) {
+    const std::vector<Case> cases = {
+        {"letters", "aZ9", "aZ9"},
+        {"delete byte is backspace", "\x7f", "\x08"},
+        {"backspace", "\x08", "\x08"},
+        {"enter", "\r", "\r"},
+        {"line feed is enter", "\n", "\r"},
+        {"tab", "\t", "\t"},
+        {"ctrl-c", "\x03", "\x03"},
+        {"ctrl-z passes", "\x1a", "\x1a"},
+        {"ctrl-space", std::string(1, '\0'), Extended(3)},
+        {"lone esc", "\x1b", "\x1b"},
+        {"esc then a letter", "\x1bx", "\x1bx"},
+        {"esc esc", "\x1b\x1b", "\x1b\x1b"},
+        {"esc then enter", "\x1b\r", "\x1b\r"},
+        {"keys around a sequence", "ab\x1b[Bcd", "ab" + Extended(80) + "cd"},
+        {"a run of arrows", "\x1b[A\x1b[A\x1b[D", Extended(72) + Extended(72) + Extended(75)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.name;
+}
+
+TEST(KeyDecoder, UnknownBrokenAndInvalidInputIsDropped) {
+    const std::vector<Case> cases = {
+        {"paste markers", "\x1b[200~hi\x1b[201~", "hi"},
+        {"device attributes reply", "\x1b[?1;2c", ""},
+        {"unknown tilde key", "\x1b[99~", ""},
+        {"cursor report", "\x1b[12;40R", ""},
+        {"unknown final", "\x1b[5A", ""},
+        {"focus in", "\x1b[I", ""},
+        {"sequence cut by a control", "\x1b[1;\r", "\r"},
+        {"sequence cut by esc", "\x1b[1\x1b[A", Extended(72)},
+        {"endless parameters", "\x1b[" + std::string(40, '1') + "Ab", "b"},
+        {"sequence left open", "\x1b[1;5", ""},
+        {"ss3 left open", "\x1bO", ""},
+        {"e acute", "\xc3\xa9", "\x82"},
+        {"full block", "\xe2\x96\x88", "\xdb"},
+        {"smiley", "\xe2\x98\xba", "\x01"},
+        {"no such glyph", "\xe2\x82\xac", ""},
+        {"emoji", "\xf0\x9f\x98\x80", ""},
+        {"stray continuation", "\xa9z", "z"},
+        {"invalid lead", "\xff\xfez", "z"},
+        {"overlong slash", "\xc0\xaf", ""},
+        {"overlong three bytes", "\xe0\x80\xaf", ""},
+        {"surrogate", "\xed\xa0\x80", ""},
+        {"above unicode", "\xf4\x90\x80\x80", ""},
+        {"cut-off character then a key", "\xe2\x96q", "q"},
+        {"cut-off character at the end", "\xe2\x96", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.name;
+}
+
+TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
+    KeyDecoder decoder;
+    decoder.Feed(0x1b, 100 * kMs);
+    EXPECT_TRUE(decoder.Pending());
+    EXPECT_EQ(decoder.DeadlineNs(), 100 * kMs + KeyDecoder::kEscapeTimeoutNs);
+    decoder.Timeout(100 * kMs + KeyDecoder::kEscapeTimeoutNs - 1);
+    EXPECT_FALSE(decoder.KeyWaiting());
+    decoder.Timeout(decoder.DeadlineNs());
+    EXPECT_EQ(Drain(decoder), "\x1b");
+    EXPECT_FALSE(decoder.Pending());
+}
+
+TEST(KeyDecoder, SplitReads) {
+    struct Feed {
+        std::string bytes;
+        uint64_t atNs;
+    };
+    struct SplitCase {
+        const char* name;
+        std::vector<Feed> feeds;
+        std::string keys;
+    };
+    const std::vector<SplitCase> cases = {
+        {"csi in two reads", {{"\x1b[", 0}, {"A", 5 * kMs}}, Extended(72)},
+        {"esc alone then the rest", {{"\x1b", 0}, {"[1;5C", 10 * kMs}}, Extended(77)},
+        {"tilde key in three reads", {{"\x1b", 0}, {"[2", 1 * kMs}, {"4~", 2 * kMs}}, Extended(134)},
+        {"utf-8 in two reads", {{"\xc3", 0}, {"\xa9", 3 * kMs}}, "\x82"},
+        {"late bracket after esc", {{"\x1b", 0}, {"[A", 60 * kMs}}, "\x1b[A"},
+        {"late letter after esc", {{"\x1b", 0}, {"x", 200 * kMs}}, "\x1bx"},
+        {"stalled sequence is dropped", {{"\x1b[1;", 0}, {"5C", 70 * kMs}}, "5C"},
+    };
+    for (const SplitCase& c : cases) {
+        KeyDecoder decoder;
+        for (const Feed& feed : c.feeds) decoder.Feed(feed.bytes, feed.atNs);
+        decoder.Timeout(c.feeds.back().atNs + kLongAfterNs);
+        EXPECT_EQ(Drain(decoder), c.keys) << c.name;
+    }
+}
+
+TEST(KeyDecoder, CtrlCRaisesTheBreakFlagOnce) {
+    KeyDecoder decoder;
+    EXPECT_FALSE(decoder.TakeCtrlBreak());
+    decoder.Feed(std::string_view("x\x03y"), 0);
+    EXPECT_TRUE(decoder.TakeCtrlBreak());
+    EXPECT_FALSE(decoder.TakeCtrlBreak());
+    EXPECT_EQ(Drain(decoder), "x\x03y");  // the 3 stays queued as a key
+}
+
+TEST(KeyDecoder, TypedAheadKeysAreAllKept) {
+    KeyDecoder decoder;
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        decoder.Feed(std::string_view("k\x1b[D"), static_cast<uint64_t>(i) * kMs);
+        expected += "k" + Extended(75);
+    }
+    EXPECT_EQ(Drain(decoder), expected);
+}
+
+}  // namespace
+}  // namespace corvo::terminal

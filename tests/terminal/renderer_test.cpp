@@ -1,0 +1,340 @@
+// The renderer by its effect: its output replayed into a virtual terminal must show the model,
+// across random changes of cells, palette and cursor, in larger and resized terminals; and its
+// frames must stay small when little changed.
+#include "platform/terminal/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "platform/terminal/cp437.h"
+#include "screen/display.h"
+#include "virtual_terminal.h"
+
+namespace corvo::terminal {
+namespace {
+
+using testing::VirtualTerminal;
+using testing::VtCell;
+
+DisplayModel BlankModel() {
+    DisplayModel model{};
+    for (int i = 0; i < kCellBytes; i += 2) {
+        model.cells[i] = ' ';
+        model.cells[i + 1] = 0x07;
+    }
+    model.dac = kVgaPalette;
+    return model;
+}
+
+uint32_t ExpectedColour(const DisplayModel& model, int colourIndex, ColourDepth depth) {
+    const DacRegister dac = model.dac[kAttributeMap[colourIndex]];
+    const uint8_t red = ExpandDac(dac.red);
+    const uint8_t green = ExpandDac(dac.green);
+    const uint8_t blue = ExpandDac(dac.blue);
+    if (depth == ColourDepth::kXterm256) {
+        return VtCell::kIndexed | NearestXterm256(red, green, blue);
+    }
+    return (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
+}
+
+// Checks every display cell and the cursor; reports the number of wrong cells and the first one.
+void ExpectShows(const VirtualTerminal& vt, const DisplayModel& model, TerminalSize size,
+                 ColourDepth depth) {
+    EXPECT_TRUE(vt.Faults().empty()) << "first fault: " << vt.Faults().front();
+    const int left = (size.columns - kColumns) / 2;
+    const int top = (size.rows - kRows) / 2;
+    int wrong = 0;
+    std::string first;
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const int offset = (row * kColumns + column) * 2;
+            const uint8_t attribute = model.cells[offset + 1];
+            const VtCell& cell = vt.At(left + column, top + row);
+            const bool same = cell.glyph == cp437::kGlyphs[model.cells[offset]] &&
+                              cell.foreground == ExpectedColour(model, attribute & 0x0F, depth) &&
+                              cell.background == ExpectedColour(model, (attribute >> 4) & 7, depth) &&
+                              cell.blink == ((attribute & 0x80) != 0);
+            if (!same && wrong++ == 0) {
+                std::ostringstream where;
+                where << "column " << column << " row " << row;
+                first = where.str();
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first wrong cell at " << first;
+    const bool hidden = (model.cursorStart & 0x20) != 0;
+    EXPECT_EQ(vt.CursorVisible(), !hidden);
+    if (!hidden) {
+        EXPECT_EQ(vt.CursorColumn(), left + model.cursorColumn - 1);
+        EXPECT_EQ(vt.CursorRow(), top + model.cursorRow - 1);
+        EXPECT_EQ(vt.CursorShape(), model.cursorStart == 6 && model.cursorEnd == 7 ? 4 : 2);
+    }
+}
+
+// One random change of the kind the program makes: cells, a run of text, the palette, the cursor.
+void Mutate(DisplayModel& model, std::mt19937& random) {
+    auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    switch (below(10)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
+            const int count = 1 + below(40);
+            for (int k = 0; k < count; ++k) {
+                const int cell = below(kColumns * kRows);
+                model.cells[cell * 2] = static_cast<uint8_t>(below(256));
+                model.cells[cell * 2 + 1] = static_cast<uint8_t>(below(256));
+            }
+            break;
+        }
+        case 4:
+        case 5: {
+            const int start = below(kColumns * kRows);
+            const int length = 1 + below(120);
+            const auto attribute = static_cast<uint8_t>(below(256));
+            for (int cell = start; cell < start + length && cell < kColumns * kRows; ++cell) {
+                model.cells[cell * 2] = static_cast<uint8_t>('A' + below(26));
+                model.cells[cell * 2 + 1] = attribute;
+            }
+            break;
+        }
+        case 6:
+        case 7: {
+            const int count = 1 + below(6);
+            for (int k = 0; k < count; ++k) {
+                const int index = below(2) == 0 ? kAttributeMap[below(16)] : below(256);
+                model.dac[index] = {static_cast<uint8_t>(below(64)), static_cast<uint8_t>(below(64)),
+                                    static_cast<uint8_t>(below(64))};
+            }
+            break;
+        }
+        case 8:
+            model.cursorColumn = static_cast<uint8_t>(1 + below(kColumns));
+            model.cursorRow = static_cast<uint8_t>(1 + below(kRows));
+            break;
+        default: {
+            constexpr uint8_t kShapes[][2] = {{6, 7}, {0x20, 0}, {0, 7}, {0x26, 7}};
+            const int shape = below(4);
+            model.cursorStart = kShapes[shape][0];
+            model.cursorEnd = kShapes[shape][1];
+            break;
+        }
+    }
+}
+
+struct Layout {
+    ColourDepth depth;
+    TerminalSize size;
+};
+
+TEST(Renderer, RandomChangesShowAsTheModel) {
+    const Layout layouts[] = {
+        {ColourDepth::kTrueColour, {80, 25}},
+        {ColourDepth::kXterm256, {80, 25}},
+        {ColourDepth::kTrueColour, {101, 32}},
+        {ColourDepth::kXterm256, {132, 43}},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(::testing::Message() << layout.size.columns << " x " << layout.size.rows);
+        std::mt19937 random(1234);
+        Renderer renderer(layout.depth);
+        renderer.Resize(layout.size);
+        VirtualTerminal vt(layout.size.columns, layout.size.rows);
+        DisplayModel model = BlankModel();
+        for (int frame = 0; frame < 400; ++frame) {
+            const int changes = 1 + static_cast<int>(random() % 3);
+            for (int k = 0; k < changes; ++k) Mutate(model, random);
+            std::string bytes;
+            renderer.Render(model, bytes);
+            vt.Replay(bytes);
+            ExpectShows(vt, model, layout.size, layout.depth);
+            if (::testing::Test::HasFailure()) {
+                ADD_FAILURE() << "at frame " << frame;
+                return;
+            }
+        }
+    }
+}
+
+TEST(Renderer, AFrameWithNothingVisibleChangedWritesNothing) {
+    Renderer renderer(ColourDepth::kTrueColour);
+    DisplayModel model = BlankModel();
+    model.cells[0] = 'x';
+    model.cells[1] = 0x1E;
+    std::string bytes;
+    renderer.Render(model, bytes);
+    EXPECT_FALSE(bytes.empty());
+
+    struct Case {
+        const char* name;
+        void (*change)(DisplayModel&);
+    };
+    const Case cases[] = {
+        {"no change", [](DisplayModel&) {}},
+        {"a cell changed and changed back", [](DisplayModel& m) { m.cells[0] = 'x'; }},
+        {"a register no attribute shows", [](DisplayModel& m) { m.dac[100] = {1, 2, 3}; }},
+        {"the attribute of WriteText", [](DisplayModel& m) { m.attribute = 0x4F; }},
+    };
+    for (const Case& c : cases) {
+        c.change(model);
+        bytes.clear();
+        renderer.Render(model, bytes);
+        EXPECT_EQ(bytes, "") << c.name;
+    }
+    model.dac[kAttributeMap[6]] = {10, 20, 30};  // colour 6 shows through register 20
+    model.cells[3] = 0x06;
+    bytes.clear();
+    renderer.Render(model, bytes);
+    EXPECT_FALSE(bytes.empty());
+}
+
+TEST(Renderer, AResizeRedrawsInFullAndCentres) {
+    Renderer renderer(ColourDepth::kTrueColour);
+    std::mt19937 random(99);
+    DisplayModel model = BlankModel();
+    for (int k = 0; k < 30; ++k) Mutate(model, random);
+    std::string bytes;
+    renderer.Render(model, bytes);
+
+    const TerminalSize larger{117, 38};
+    renderer.Resize(larger);
+    VirtualTerminal vt(larger.columns, larger.rows);
+    vt.Replay("\x1b[1;1HSTALE\x1b[30;100Hcontent");  // what the terminal held before
+    bytes.clear();
+    renderer.Render(model, bytes);
+    vt.Replay(bytes);
+    ExpectShows(vt, model, larger, ColourDepth::kTrueColour);
+    EXPECT_EQ(vt.At(0, 0).glyph, U' ');
+    EXPECT_EQ(vt.At(99, 29).glyph, U' ');
+    EXPECT_EQ(vt.At(0, 0).background, VtCell::kDefault);
+}
+
+TEST(Renderer, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
+    const TerminalSize sizes[] = {{70, 20}, {24, 10}};
+    for (const TerminalSize small : sizes) {
+        SCOPED_TRACE(::testing::Message() << small.columns << " x " << small.rows);
+        Renderer renderer(ColourDepth::kTrueColour);
+        DisplayModel model = BlankModel();
+        renderer.Resize(small);
+        VirtualTerminal vt(small.columns, small.rows);
+        std::string bytes;
+        renderer.Render(model, bytes);
+        vt.Replay(bytes);
+        std::string shown;
+        for (int row = 0; row < small.rows; ++row) shown += vt.RowText(row);
+        EXPECT_NE(shown.find("Corvo needs a terminal of 80 x 25; this one is " +
+                             std::to_string(small.columns) + " x " + std::to_string(small.rows)),
+                  std::string::npos)
+            << shown;
+        EXPECT_FALSE(vt.CursorVisible());
+        EXPECT_TRUE(vt.Faults().empty());
+
+        model.cells[0] = 'Q';  // the program runs on; nothing of it is drawn
+        bytes.clear();
+        renderer.Render(model, bytes);
+        EXPECT_EQ(bytes, "");
+
+        renderer.Resize({80, 25});
+        VirtualTerminal fits(80, 25);
+        bytes.clear();
+        renderer.Render(model, bytes);
+        fits.Replay(bytes);
+        ExpectShows(fits, model, {80, 25}, ColourDepth::kTrueColour);
+    }
+}
+
+TEST(Renderer, ColourDepthFollowsTheEnvironment) {
+    struct Case {
+        const char* colorTerm;
+        const char* term;
+        ColourDepth depth;
+    };
+    const Case cases[] = {
+        {"truecolor", "xterm-256color", ColourDepth::kTrueColour},
+        {"24bit", nullptr, ColourDepth::kTrueColour},
+        {nullptr, "xterm-direct", ColourDepth::kTrueColour},
+        {nullptr, "xterm-256color", ColourDepth::kXterm256},
+        {"", "screen", ColourDepth::kXterm256},
+        {nullptr, nullptr, ColourDepth::kXterm256},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DetectColourDepth(c.colorTerm, c.term), c.depth)
+            << (c.colorTerm ? c.colorTerm : "(none)") << " / " << (c.term ? c.term : "(none)");
+    }
+}
+
+TEST(Renderer, NearestXtermColours) {
+    struct Case {
+        uint8_t red, green, blue;
+        int index;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 16},       {255, 255, 255, 231}, {255, 0, 0, 196}, {0, 0, 170, 19},
+        {128, 128, 128, 244}, {8, 8, 8, 232},      {85, 255, 85, 83},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NearestXterm256(c.red, c.green, c.blue), c.index)
+            << int{c.red} << "," << int{c.green} << "," << int{c.blue};
+    }
+}
+
+// A screen as art looks: runs of one attribute over varied glyphs, in all sixteen colours.
+DisplayModel VariedScreen() {
+    DisplayModel model = BlankModel();
+    std::mt19937 random(7);
+    int cell = 0;
+    while (cell < kColumns * kRows) {
+        const auto attribute = static_cast<uint8_t>(random() % 128);
+        const int run = 1 + static_cast<int>(random() % 12);
+        for (int k = 0; k < run && cell < kColumns * kRows; ++k, ++cell) {
+            model.cells[cell * 2] = static_cast<uint8_t>(176 + random() % 48);
+            model.cells[cell * 2 + 1] = attribute;
+        }
+    }
+    model.cursorStart = 0x20;
+    return model;
+}
+
+// The bytes of a plain full redraw: a move per row, a complete SGR and the glyph per cell.
+std::size_t NaiveRedrawBytes(const DisplayModel& model) {
+    std::size_t bytes = 0;
+    for (int row = 0; row < kRows; ++row) {
+        bytes += ("\x1b[" + std::to_string(row + 1) + ";1H").size();
+        for (int column = 0; column < kColumns; ++column) {
+            const int offset = (row * kColumns + column) * 2;
+            const uint32_t fg = ExpectedColour(model, model.cells[offset + 1] & 15, ColourDepth::kTrueColour);
+            const uint32_t bg = ExpectedColour(model, (model.cells[offset + 1] >> 4) & 7, ColourDepth::kTrueColour);
+            std::ostringstream sgr;
+            sgr << "\x1b[0;38;2;" << (fg >> 16) << ';' << ((fg >> 8) & 255) << ';' << (fg & 255)
+                << ";48;2;" << (bg >> 16) << ';' << ((bg >> 8) & 255) << ';' << (bg & 255) << 'm';
+            bytes += sgr.str().size() + cp437::kUtf8Glyphs[model.cells[offset]].length;
+        }
+    }
+    return bytes;
+}
+
+TEST(Renderer, AFadeStepWritesFarLessThanAPlainRedraw) {
+    Renderer renderer(ColourDepth::kTrueColour);
+    DisplayModel model = VariedScreen();
+    VirtualTerminal vt(80, 25);
+    std::string bytes;
+    renderer.Render(model, bytes);
+    vt.Replay(bytes);
+
+    for (DacRegister& dac : model.dac) {
+        dac = {static_cast<uint8_t>(dac.red > 0 ? dac.red - 1 : 0),
+               static_cast<uint8_t>(dac.green > 0 ? dac.green - 1 : 0),
+               static_cast<uint8_t>(dac.blue > 0 ? dac.blue - 1 : 0)};
+    }
+    bytes.clear();
+    renderer.Render(model, bytes);
+    vt.Replay(bytes);
+    ExpectShows(vt, model, {80, 25}, ColourDepth::kTrueColour);
+    EXPECT_LT(bytes.size() * 2, NaiveRedrawBytes(model));
+}
+
+}  // namespace
+}  // namespace corvo::terminal
