@@ -26,26 +26,25 @@ AnswerFileState gAnswerFile;
 uint8_t gKey = 0;          // the key ReadAnswer just read
 int16_t gBlankRow = 0;     // the row the blanking procedures are at
 
-// The operating system's disk-full error is the program's disk-full code.
+// No room for the bytes, on the disk, in the quota or under the file-size limit, is the
+// program's disk-full code; any other error is the operating system's number.
 uint16_t WriteErrorCode(int error) {
-    return error == ENOSPC ? kErrorDiskFull : static_cast<uint16_t>(error);
+    const bool noRoom = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    return noRoom ? kErrorDiskFull : static_cast<uint16_t>(error);
 }
 
+// A buffer the operating system stored only in part is a full disk, whatever error followed;
+// a write that stored nothing reports the system's own error, its disk-full error as 101.
 void WriteBuffer(CodeLocation at) {
     if (gAnswerFile.used == 0) return;
+    const auto count = static_cast<std::size_t>(gAnswerFile.used);
     std::size_t written = 0;
-    const int error = file::Write(gAnswerFile.handle, gAnswerFile.buffer.data(),
-                                  static_cast<std::size_t>(gAnswerFile.used), written);
-    const int count = gAnswerFile.used;
+    const int error = file::Write(gAnswerFile.handle, gAnswerFile.buffer.data(), count, written);
     gAnswerFile.used = 0;
-    if (error != 0) {
-        gAnswerFile.open = false;  // nothing more is written to a failed file
-        RunErrorStop(WriteErrorCode(error), at);
-    }
-    if (written < static_cast<std::size_t>(count)) {
-        gAnswerFile.open = false;
-        RunErrorStop(kErrorDiskFull, at);
-    }
+    if (error == 0 && written == count) return;
+    gAnswerFile.open = false;  // nothing more is written to a failed file
+    if (error != 0 && written == 0) RunErrorStop(WriteErrorCode(error), at);
+    RunErrorStop(kErrorDiskFull, at);
 }
 
 // On a terminating signal the bytes still buffered are written, so no keystroke is lost.

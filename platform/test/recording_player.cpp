@@ -4,6 +4,7 @@
 
 #include "platform/device_menu.h"
 #include "platform/host.h"
+#include "platform/lifecycle.h"
 #include "platform/player.h"
 
 namespace corvo {
@@ -25,6 +26,11 @@ recplayer::Call& Record(recplayer::Call::Kind kind) {
     call.atNs = host::NowNs();
     gRecording.calls.push_back(call);
     return gRecording.calls.back();
+}
+
+// The error stop and the signal exits stop what still plays.
+void ReleaseAtEnd() {
+    if (gRecording.playing) StopMusic();
 }
 
 }  // namespace
@@ -71,6 +77,7 @@ void PlayModule(uint16_t& status, uint16_t device, uint16_t rate, uint16_t noVol
     }
     status = gRecording.playStatus;
     gRecording.playing = status == kPlayStatusPlaying;
+    if (gRecording.playing) lifecycle::AddEndHook(ReleaseAtEnd);
 }
 
 void StopMusic() {
