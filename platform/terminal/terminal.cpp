@@ -258,7 +258,7 @@ namespace terminal {
 
 void Open() {
     gTty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (gTty < 0) FailOpen("cannot open the terminal /dev/tty (corvo runs in a terminal)", errno);
+    if (gTty < 0) FailOpen("cannot open the controlling terminal /dev/tty (corvo runs in a terminal)", errno);
     if (tcgetattr(gTty, &gSavedTermios) != 0) FailOpen("cannot read the terminal settings", errno);
     if (pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) FailOpen("cannot create a pipe", errno);
     // Standard output is the display when it is this same controlling terminal.
