@@ -1,0 +1,255 @@
+// The SDL player through its five operations: the device list with and without an audio output,
+// every status on real files, playback captured through SDL's disk driver, the stop, and the
+// quiet of standard error.
+#include "platform/player.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "platform/lifecycle.h"
+#include "platform/player/player_state.h"
+#include "platform/player/renderer.h"
+#include "platform/test/test_host.h"
+#include "tests/player/module_files.h"
+
+namespace corvo {
+namespace {
+
+namespace fs = std::filesystem;
+using playertest::CommittedModule;
+using playertest::TemporaryFolder;
+using playertest::WriteFile;
+
+constexpr uint16_t kRateHz = 10000;
+constexpr uint16_t kLoop = 4;
+constexpr const char* kModule = "vododara.dat";
+constexpr std::size_t kBytesPerSecond = 2 * kRateHz;  // 16-bit mono
+
+class Player : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testhost::Reset();
+        testhost::SetStandardOutputIsDisplay(false);
+        SetVolumes(255, 255, 255, 255);
+    }
+    void TearDown() override {
+        StopMusic();
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+    }
+    static void UseDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
+
+    TemporaryFolder folder_;
+};
+
+std::string Entry(char letter, std::string_view name) {
+    std::string line = std::string(1, letter) + ".    " + std::string(name);
+    line.append(27 - line.size(), ' ');
+    return line + "\r\n";
+}
+
+const std::string kPrompt = "\n\rSelect an output device : ";
+
+TEST_F(Player, WithAnAudioOutputTheSoundBlasterIsListed) {
+    UseDriver("dummy");
+    PlayerInit();
+    EXPECT_EQ(testhost::StandardOutputLog(), "") << "PlayerInit prints nothing";
+    testhost::TypeKeys("H7\r\x1b");
+    testhost::TypeKeys(std::string("\0\x48", 2));
+    testhost::TypeKeys("bh");
+    uint16_t device = 0;
+    ChooseDevice(device);
+    EXPECT_EQ(device, kDeviceSoundBlaster);
+    EXPECT_EQ(testhost::StandardOutputLog(), Entry('a', "PC Speaker") +
+                                                 Entry('h', "Sound Blaster   (220)") +
+                                                 Entry('p', "No sound") + kPrompt + "h\r\n");
+}
+
+TEST_F(Player, WithoutAnAudioOutputOnlyTheSpeakerAndNoSoundAreListed) {
+    UseDriver("no-such-driver");
+    PlayerInit();
+    testhost::TypeKeys("hp");
+    uint16_t device = 0;
+    ChooseDevice(device);
+    EXPECT_EQ(device, kDeviceNoSound);
+    EXPECT_EQ(testhost::StandardOutputLog(),
+              Entry('a', "PC Speaker") + Entry('p', "No sound") + kPrompt + "\r\n");
+}
+
+TEST_F(Player, EveryFileGivesItsStatus) {
+    UseDriver("dummy");
+    PlayerInit();
+    const auto module = CommittedModule();
+    const fs::path dir = folder_.Path();
+    WriteFile(dir, "empty.dat", {});
+    WriteFile(dir, "header.dat", std::span(module).first(player::kModHeaderBytes));
+    WriteFile(dir, "cut.dat", std::span(module).first(module.size() - 1));
+    std::vector<uint8_t> garbage(module.size(), 0x5a);
+    WriteFile(dir, "garbage.dat", garbage);
+    WriteFile(dir, "large.dat", module);
+    fs::resize_file(dir / "large.dat", player::kMaxModuleFileBytes + 1);
+    fs::create_directory(dir / "folder.dat");
+    const std::string longName(53, 'x');
+    WriteFile(dir, longName, module);
+    WriteFile(dir, kModule, module);
+    struct Case {
+        std::string name;
+        uint16_t status;
+    };
+    const Case cases[] = {
+        {"missing.dat", kPlayStatusFileError}, {"empty.dat", kPlayStatusFileError},
+        {"header.dat", kPlayStatusFileError},  {"cut.dat", kPlayStatusFileError},
+        {"garbage.dat", kPlayStatusFileError}, {"folder.dat", kPlayStatusFileError},
+        {longName, kPlayStatusFileError},      {"large.dat", kPlayStatusNoMemory},
+        {(dir / kModule).string(), kPlayStatusFileError},  // only names in the current folder
+        {kModule, kPlayStatusPlaying},
+    };
+    for (const auto& c : cases) {
+        uint16_t status = 99;
+        PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, c.name);
+        EXPECT_EQ(status, c.status) << c.name << ": " << player::LastPlayerFailure();
+        EXPECT_EQ(player::PlayerPlaying(), c.status == kPlayStatusPlaying) << c.name;
+    }
+    EXPECT_TRUE(player::PlayerOutputOpen());
+    uint16_t status = 99;
+    PlayModule(status, kDevicePcSpeaker, kRateHz, 0, kLoop, "missing.dat");
+    EXPECT_EQ(status, kPlayStatusAlreadyPlaying);
+    EXPECT_TRUE(player::PlayerPlaying());
+    EXPECT_TRUE(player::PlayerOutputOpen());
+    StopMusic();
+    EXPECT_FALSE(player::PlayerPlaying());
+    EXPECT_FALSE(player::PlayerOutputOpen());
+    StopMusic();  // nothing plays: nothing happens
+    PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
+    EXPECT_EQ(status, kPlayStatusPlaying) << "a stopped player starts again";
+}
+
+TEST_F(Player, WithoutAnAudioOutputTheChosenDevicePlaysSilently) {
+    UseDriver("no-such-driver");
+    PlayerInit();
+    WriteFile(folder_.Path(), kModule, CommittedModule());
+    uint16_t status = 99;
+    PlayModule(status, kDevicePcSpeaker, kRateHz, 0, kLoop, kModule);
+    EXPECT_EQ(status, kPlayStatusPlaying);
+    EXPECT_TRUE(player::PlayerPlaying());
+    EXPECT_FALSE(player::PlayerOutputOpen());
+    EXPECT_NE(player::LastPlayerFailure().find("SDL_"), std::string_view::npos)
+        << player::LastPlayerFailure();
+    PlayModule(status, kDevicePcSpeaker, kRateHz, 0, kLoop, kModule);
+    EXPECT_EQ(status, kPlayStatusAlreadyPlaying);
+}
+
+TEST_F(Player, TheEndHooksReleaseThePlayer) {
+    UseDriver("dummy");
+    PlayerInit();
+    WriteFile(folder_.Path(), kModule, CommittedModule());
+    uint16_t status = 99;
+    PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
+    ASSERT_EQ(status, kPlayStatusPlaying);
+    lifecycle::RunEndHooks();
+    EXPECT_FALSE(player::PlayerPlaying());
+    EXPECT_FALSE(player::PlayerOutputOpen());
+}
+
+std::size_t FileBytes(const fs::path& path) {
+    std::error_code error;
+    const auto bytes = fs::file_size(path, error);
+    return error ? 0 : static_cast<std::size_t>(bytes);
+}
+
+// Waits (in real time, bounded) until the capture holds at least the given bytes.
+bool WaitForCapture(const fs::path& path, std::size_t bytes) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (FileBytes(path) < bytes) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::vector<int16_t> Samples(const fs::path& path, std::size_t fromByte, std::size_t toByte) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    toByte = std::min(toByte, bytes.size()) & ~std::size_t{1};
+    std::vector<int16_t> samples((toByte - fromByte) / 2);
+    std::memcpy(samples.data(), bytes.data() + fromByte, samples.size() * 2);
+    return samples;
+}
+
+int16_t Peak(const std::vector<int16_t>& samples) {
+    int16_t peak = 0;
+    for (int16_t s : samples) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(s)));
+    return peak;
+}
+
+// SDL's disk driver writes what the callback renders to a file, here as fast as it can.
+TEST_F(Player, EachDeviceIsHeardFadesToSilenceAndStops) {
+    for (const uint16_t device : {kDeviceSoundBlaster, kDevicePcSpeaker}) {
+        SCOPED_TRACE(device == kDevicePcSpeaker ? "PC speaker" : "Sound Blaster");
+        const fs::path capture = folder_.Path() / ("capture" + std::to_string(device) + ".raw");
+        UseDriver("disk");
+        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        PlayerInit();
+        WriteFile(folder_.Path(), kModule, CommittedModule());
+        SetVolumes(255, 255, 255, 255);
+        uint16_t status = 99;
+        PlayModule(status, device, kRateHz, 0, kLoop, kModule);
+        ASSERT_EQ(status, kPlayStatusPlaying) << player::LastPlayerFailure();
+        ASSERT_TRUE(player::PlayerOutputOpen()) << player::LastPlayerFailure();
+        ASSERT_TRUE(WaitForCapture(capture, 4 * kBytesPerSecond));
+
+        SetVolumes(0, 0, 0, 0);
+        const std::size_t faded = FileBytes(capture);
+        ASSERT_TRUE(WaitForCapture(capture, faded + 2 * kBytesPerSecond));
+        StopMusic();
+        const std::size_t stopped = FileBytes(capture);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(FileBytes(capture), stopped) << "output goes on after StopMusic";
+
+        EXPECT_GT(Peak(Samples(capture, 0, faded)), 8000) << "the module is not heard";
+        // The file's size lags what the callback rendered by the driver's write buffer (up to
+        // 8 KiB), and one buffer may have been in the making at the old volume.
+        const std::size_t settled = faded + 8192 + 2 * 256 * 2;
+        EXPECT_EQ(Peak(Samples(capture, settled, stopped)), 0) << "the fade did not silence it";
+    }
+}
+
+// ALSA and the other back ends write to standard error when no device opens; none of it may
+// reach the display.
+TEST_F(Player, NothingReachesStandardError) {
+    const fs::path errors = folder_.Path() / "stderr.txt";
+    const int saved = dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(dup2(file, STDERR_FILENO), 0);
+    close(file);
+    WriteFile(folder_.Path(), kModule, CommittedModule());
+    for (const char* driver : {"alsa", "pulseaudio", "no-such-driver"}) {
+        UseDriver(driver);
+        PlayerInit();
+        uint16_t status = 99;
+        PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
+        StopMusic();
+        PlayModule(status, kDevicePcSpeaker, kRateHz, 0, kLoop, "missing.dat");
+    }
+    uint16_t status = 99;
+    PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, "garbage-free-missing.dat");
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    EXPECT_EQ(FileBytes(errors), 0u);
+}
+
+}  // namespace
+}  // namespace corvo

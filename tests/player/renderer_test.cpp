@@ -1,0 +1,204 @@
+// The player's render path driven directly, faster than real time: the header length check,
+// the per-channel mix against the library's own full mix, looping, volumes and the output
+// characters of the two devices.
+#include "platform/player/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <libopenmpt/libopenmpt.hpp>
+#include <map>
+#include <ostream>
+
+#include "platform/player/mod_file.h"
+#include "platform/player/output_character.h"
+#include "tests/player/module_files.h"
+
+namespace corvo::player {
+namespace {
+
+constexpr int32_t kRateHz = 10000;
+constexpr std::array<float, kModChannels> kFull = {1.0f, 1.0f, 1.0f, 1.0f};
+
+std::vector<float> RenderSeconds(ModuleRenderer& renderer, double seconds,
+                                 const std::array<float, kModChannels>& gains = kFull) {
+    std::vector<float> out(static_cast<std::size_t>(std::lround(seconds * kRateHz)));
+    renderer.Render(gains, out);
+    return out;
+}
+
+double Rms(std::span<const float> samples) {
+    double sum = 0.0;
+    for (float s : samples) sum += static_cast<double>(s) * s;
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+std::unique_ptr<ModuleRenderer> Load(std::span<const uint8_t> bytes, bool loop = true) {
+    auto loaded = LoadModule(bytes, kRateHz, loop);
+    EXPECT_EQ(loaded.result, LoadResult::kLoaded) << loaded.failure;
+    return std::move(loaded.renderer);
+}
+
+TEST(ModFile, TheCommittedModuleHoldsExactlyWhatItsHeaderPromises) {
+    const auto module = playertest::CommittedModule();
+    EXPECT_EQ(PromisedModuleBytes(module), module.size());
+}
+
+TEST(ModFile, HeadersThatAreNoFourChannelModuleAreRefused) {
+    const auto module = playertest::CommittedModule();
+    struct Case {
+        const char* what;
+        std::size_t offset;
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"another tag", kModTagOffset + 2, '8'},
+        {"song length 0", kModSongLengthOffset, 0},
+        {"song length 129", kModSongLengthOffset, 129},
+        {"order entry 200", kModOrderTableOffset + 127, 200},
+    };
+    for (const auto& c : cases) {
+        auto bytes = module;
+        bytes[c.offset] = c.value;
+        EXPECT_FALSE(PromisedModuleBytes(bytes)) << c.what;
+    }
+    EXPECT_FALSE(PromisedModuleBytes(std::span(module).first(kModHeaderBytes - 1)));
+}
+
+TEST(ModFile, AHigherOrderEntryPromisesMorePatterns) {
+    auto bytes = playertest::CommittedModule();
+    const auto before = *PromisedModuleBytes(bytes);
+    const uint8_t highest = *std::max_element(bytes.begin() + kModOrderTableOffset,
+                                              bytes.begin() + kModOrderTableOffset + 128);
+    bytes[kModOrderTableOffset + 127] = static_cast<uint8_t>(highest + 2);  // beyond the song
+    EXPECT_EQ(*PromisedModuleBytes(bytes), before + 2 * kModPatternBytes);
+}
+
+TEST(LoadModule, RefusesCutGarbledOversizedAndBadRateInput) {
+    const auto module = playertest::CommittedModule();
+    std::vector<uint8_t> garbage(module.size());
+    uint32_t state = 12345;
+    for (auto& byte : garbage) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    std::vector<uint8_t> tooLarge(kMaxModuleFileBytes + 1);
+    std::copy(module.begin(), module.end(), tooLarge.begin());
+    struct Case {
+        const char* what;
+        std::span<const uint8_t> bytes;
+        int32_t rateHz;
+        LoadResult result;
+    };
+    const Case cases[] = {
+        {"empty", {}, kRateHz, LoadResult::kInvalid},
+        {"cut after the header", std::span(module).first(kModHeaderBytes), kRateHz,
+         LoadResult::kInvalid},
+        {"cut in the sample data", std::span(module).first(module.size() - 100), kRateHz,
+         LoadResult::kInvalid},
+        {"garbage", garbage, kRateHz, LoadResult::kInvalid},
+        {"too large", tooLarge, kRateHz, LoadResult::kNoMemory},
+        {"rate 0", module, 0, LoadResult::kInvalid},
+        {"whole", module, kRateHz, LoadResult::kLoaded},
+    };
+    for (const auto& c : cases) {
+        const auto loaded = LoadModule(c.bytes, c.rateHz, true);
+        EXPECT_EQ(loaded.result, c.result) << c.what << ": " << loaded.failure;
+        EXPECT_EQ(loaded.renderer != nullptr, c.result == LoadResult::kLoaded) << c.what;
+        EXPECT_EQ(loaded.failure.empty(), c.result == LoadResult::kLoaded) << c.what;
+    }
+}
+
+// The four one-channel instances must add up to what the library renders for the whole module.
+TEST(ModuleRenderer, TheFourChannelsSumToTheLibrarysFullMix) {
+    const auto module = playertest::CommittedModule();
+    auto renderer = Load(module);
+    std::ostream silent(nullptr);
+    openmpt::module whole(module.data(), module.size(), silent,
+                          std::map<std::string, std::string>{});
+    const auto mixed = RenderSeconds(*renderer, 20.0);
+    std::vector<float> reference(mixed.size());
+    ASSERT_EQ(whole.read(kRateHz, reference.size(), reference.data()), reference.size());
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < mixed.size(); ++i) {
+        worst = std::max(worst, std::abs(mixed[i] - reference[i]));
+    }
+    EXPECT_GT(Rms(reference), 0.05);
+    EXPECT_LT(worst, 1e-4f);
+}
+
+TEST(ModuleRenderer, EachChannelIsScaledByItsOwnGain) {
+    const auto module = playertest::CommittedModule();
+    for (int channel = 0; channel < kModChannels; ++channel) {
+        auto full = Load(module);
+        auto alone = Load(module);
+        std::array<float, kModChannels> gains{};
+        gains[channel] = 0.5f;
+        std::array<float, kModChannels> only{};
+        only[channel] = 1.0f;
+        const auto reference = RenderSeconds(*full, 10.0, only);
+        const auto halved = RenderSeconds(*alone, 10.0, gains);
+        EXPECT_GT(Rms(reference), 0.01) << "channel " << channel + 1 << " is silent";
+        for (std::size_t i = 0; i < reference.size(); ++i) {
+            ASSERT_FLOAT_EQ(halved[i], 0.5f * reference[i]) << "channel " << channel + 1;
+        }
+    }
+}
+
+TEST(ModuleRenderer, LoopsPastTheSongsEndFromItsStart) {
+    const auto module = playertest::CommittedModule();
+    auto renderer = Load(module);
+    const double song = renderer->SongSeconds();
+    ASSERT_GT(song, 30.0);
+    const auto first = RenderSeconds(*renderer, song);
+    const auto second = RenderSeconds(*renderer, song);
+    EXPECT_GT(Rms(second), 0.5 * Rms(first));
+    // After the first moments of the restart the second pass plays what the first did.
+    const std::size_t from = kRateHz / 2;
+    double difference = 0.0;
+    for (std::size_t i = from; i < first.size(); ++i) difference += std::abs(first[i] - second[i]);
+    EXPECT_LT(difference / static_cast<double>(first.size() - from), 1e-3);
+}
+
+TEST(ModuleRenderer, WithoutLoopingTheSongEndsInSilence) {
+    const auto module = playertest::CommittedModule();
+    auto renderer = Load(module, false);
+    RenderSeconds(*renderer, renderer->SongSeconds() + 1.0);
+    EXPECT_EQ(Rms(RenderSeconds(*renderer, 5.0)), 0.0);
+}
+
+TEST(ModuleRenderer, VolumeZeroSilencesAtOnceAndTheMusicComesBack) {
+    const auto module = playertest::CommittedModule();
+    auto renderer = Load(module);
+    RenderSeconds(*renderer, 3.0);
+    EXPECT_EQ(Rms(RenderSeconds(*renderer, 2.0, {})), 0.0);
+    EXPECT_GT(Rms(RenderSeconds(*renderer, 2.0)), 0.05);
+}
+
+TEST(OutputShaper, TheSoundBlasterQuantizesToEightBits) {
+    OutputShaper shaper(OutputCharacter::kSoundBlaster, kRateHz);
+    const std::vector<float> mix = {0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 0.3f, 0.001f};
+    std::vector<int16_t> out(mix.size());
+    shaper.Shape(mix, out);
+    const std::vector<int16_t> expected = {0, 64 * 256, -64 * 256, 127 * 256, -128 * 256,
+                                           38 * 256, 0};
+    EXPECT_EQ(out, expected);
+}
+
+TEST(OutputShaper, ThePcSpeakerIsCoarseAndSmoothedAndSilenceStaysSilent) {
+    OutputShaper speaker(OutputCharacter::kPcSpeaker, kRateHz);
+    std::vector<float> mix(kRateHz / 10);
+    for (std::size_t i = 0; i < mix.size(); ++i) {
+        mix[i] = 0.5f * static_cast<float>(std::sin(2.0 * 3.14159265 * 220.0 * i / kRateHz));
+    }
+    std::vector<int16_t> out(mix.size());
+    speaker.Shape(mix, out);
+    EXPECT_GT(*std::max_element(out.begin(), out.end()), 8000);
+    // A quiet signal falls between the few pulse levels and is lost, as on the real speaker.
+    std::vector<float> quiet(mix.size(), 0.0f);
+    for (std::size_t i = 0; i < mix.size(); ++i) quiet[i] = mix[i] * 0.04f;
+    speaker.Shape(quiet, out);
+    speaker.Shape(quiet, out);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; }));
+}
+
+}  // namespace
+}  // namespace corvo::player
