@@ -27,7 +27,7 @@ constexpr uint8_t kEffectVolume = 0xC;
 constexpr uint8_t kEffectSpeed = 0xF;
 constexpr uint8_t kSpeedTicks = 6;
 constexpr uint8_t kTempoBpm = 125;
-constexpr uint8_t kLeadVibrato = 0x44;    // speed 4, depth 4
+constexpr uint8_t kLeadVibrato = 0x43;  // speed 4, depth 3: about 3 Hz, a third of a semitone
 constexpr int kVibratoFromRow = 3;        // a held note starts to waver on its fourth row
 constexpr int kVibratoMinRows = 6;
 
