@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +40,7 @@ constexpr Uint16 kBufferFrames = 256;
 struct Playback {
     bool playing = false;
     std::unique_ptr<player::ModuleRenderer> renderer;
-    std::unique_ptr<player::OutputShaper> shaper;
+    std::optional<player::OutputShaper> shaper;
     std::vector<float> mix;
     SDL_AudioDeviceID device = 0;
 };
@@ -45,6 +48,10 @@ struct Playback {
 Playback gPlayback;
 std::array<bool, kDeviceEntries> gPresent{};
 std::string gLastFailure;
+
+// Set by the audio callback when the library failed to render; playback goes on in silence.
+std::atomic<bool> gRenderFailed{false};
+constexpr std::string_view kRenderFailure = "openmpt::module::read: failed during playback";
 
 // The four volumes, one byte each, channel one in the low byte. Every channel starts at full
 // volume until the program sets its own.
@@ -110,18 +117,28 @@ std::array<float, kModChannels> CurrentGains() {
     return gains;
 }
 
-// The audio callback: the next samples of the module at the volumes as they stand.
+// The audio callback: the next samples of the module at the volumes as they stand. No
+// exception may leave it (SDL calls it from C); a failed render leaves the rest silent.
 void FillAudio(void*, Uint8* stream, int bytes) {
     auto* out = reinterpret_cast<int16_t*>(stream);
     std::size_t frames = static_cast<std::size_t>(bytes) / sizeof(int16_t);
+    if (gRenderFailed.load(std::memory_order_relaxed)) {
+        std::fill(out, out + frames, int16_t{0});
+        return;
+    }
     const auto gains = CurrentGains();
-    while (frames > 0) {
-        const std::size_t chunk = std::min(frames, gPlayback.mix.size());
-        const std::span<float> mix(gPlayback.mix.data(), chunk);
-        gPlayback.renderer->Render(gains, mix);
-        gPlayback.shaper->Shape(mix, std::span<int16_t>(out, chunk));
-        out += chunk;
-        frames -= chunk;
+    try {
+        while (frames > 0) {
+            const std::size_t chunk = std::min(frames, gPlayback.mix.size());
+            const std::span<float> mix(gPlayback.mix.data(), chunk);
+            gPlayback.renderer->Render(gains, mix);
+            gPlayback.shaper->Shape(mix, std::span<int16_t>(out, chunk));
+            out += chunk;
+            frames -= chunk;
+        }
+    } catch (const std::exception&) {
+        gRenderFailed.store(true, std::memory_order_relaxed);
+        std::fill(out, out + frames, int16_t{0});
     }
 }
 
@@ -279,7 +296,8 @@ void PlayModule(uint16_t& status, uint16_t device, uint16_t rate, uint16_t /*noV
     if (device != kDevicePcSpeaker && device != kDeviceSoundBlaster) return;
     const auto character = device == kDevicePcSpeaker ? player::OutputCharacter::kPcSpeaker
                                                       : player::OutputCharacter::kSoundBlaster;
-    gPlayback.shaper = std::make_unique<player::OutputShaper>(character, rateHz);
+    gPlayback.shaper.emplace(character, rateHz);
+    gRenderFailed.store(false, std::memory_order_relaxed);
     if (!OpenOutput(rateHz)) return;
     SDL_PauseAudioDevice(gPlayback.device, 0);
 }
@@ -296,7 +314,9 @@ void StopMusic() {
 
 namespace player {
 
-std::string_view LastPlayerFailure() { return gLastFailure; }
+std::string_view LastPlayerFailure() {
+    return gRenderFailed.load(std::memory_order_relaxed) ? kRenderFailure : gLastFailure;
+}
 bool PlayerOutputOpen() { return gPlayback.device != 0; }
 bool PlayerPlaying() { return gPlayback.playing; }
 
