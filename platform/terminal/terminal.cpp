@@ -30,8 +30,9 @@ namespace {
 
 // Alternate screen, cursor hidden, colours reset, screen cleared.
 constexpr char kEnterBytes[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-// Colours reset, cursor shape back to the terminal's default, cursor shown, alternate screen left.
-constexpr char kRestoreBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+// A sequence cut short by a crash cancelled, colours reset, cursor shape back to the terminal's
+// default, cursor shown, alternate screen left.
+constexpr char kRestoreBytes[] = "\x18\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
 constexpr int kExitSignalBase = 128;
 
 int gTty = -1;
@@ -291,15 +292,18 @@ void Open() {
     // A closed standard output shows as a failed write, not as a silent death in raw mode.
     Install(SIGPIPE, SIG_IGN, 0);
 
-    // Nothing a library writes to standard error may land on the display.
-    gSavedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devNull < 0 || dup2(devNull, STDERR_FILENO) < 0) {
-        const int error = errno;
-        Restore();
-        FailOpen("cannot point standard error at /dev/null", error);
+    // Nothing a library writes to standard error may land on the display; standard error that
+    // already goes to a file or a pipe is left there.
+    if (isatty(STDERR_FILENO)) {
+        gSavedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (gSavedStderr < 0 || devNull < 0 || dup2(devNull, STDERR_FILENO) < 0) {
+            const int error = errno;
+            Restore();
+            FailOpen("cannot point standard error at /dev/null", error);
+        }
+        close(devNull);
     }
-    close(devNull);
 
     gRenderer.emplace(terminal::DetectColourDepth(std::getenv("COLORTERM"), std::getenv("TERM")));
     gRenderer->Resize(ReadSize());

@@ -2,7 +2,7 @@
 # own empty temporary folder, drives it with keys and reads the pane. Source it from a test
 # script, call e2e_setup first; the server and the folder go away when the script ends.
 #
-#   e2e_setup                      private server name, temporary folder, cleanup on exit
+#   e2e_setup                      temporary folder with the private server's socket, cleanup on exit
 #   e2e_start LINE COMMAND...      a pane that prints LINE, waits for e2e_go, then runs COMMAND
 #   e2e_go                         lets the pane run the command
 #   e2e_wait_for_text TEXT SECS    waits until the pane shows TEXT; fails after SECS
@@ -10,6 +10,7 @@
 #   e2e_send_keys KEY...           tmux send-keys to the pane
 #   e2e_capture                    prints the pane's text
 #   e2e_cursor                     prints the pane's cursor position as column,row (0-based)
+#   e2e_pid                        prints the running command's process id
 #   e2e_exited                     true once the command has ended
 #   e2e_wait_for_exit SECS         waits for the command's end and prints its exit status
 #   e2e_fail MESSAGE               reports the failure with the pane's text and exits 1
@@ -20,7 +21,6 @@ e2e_setup() {
         exit 77
     fi
     E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/corvo-e2e.XXXXXX") || exit 1
-    E2E_SERVER="corvo-e2e-$$-$RANDOM"
     mkdir "$E2E_DIR/run"
     trap e2e_cleanup EXIT
     # The status line off, so the pane is the whole 80 x 25 window; the pane kept after its end.
@@ -33,12 +33,13 @@ CONF
 }
 
 e2e_cleanup() {
-    tmux -L "$E2E_SERVER" kill-server >/dev/null 2>&1
+    e2e_tmux kill-server >/dev/null 2>&1
     rm -rf "$E2E_DIR"
 }
 
 e2e_tmux() {
-    env -u TMUX tmux -L "$E2E_SERVER" -f "$E2E_DIR/tmux.conf" "$@"
+    # The server's socket lives in the test's folder: private, and gone with the folder.
+    env -u TMUX tmux -S "$E2E_DIR/tmux.sock" -f "$E2E_DIR/tmux.conf" "$@"
 }
 
 e2e_start() {
@@ -52,7 +53,8 @@ shift 2
 cd "$dir/run" || exit 1
 printf '%s\n' "$line"
 while [ ! -e "$dir/go" ]; do sleep 0.1; done
-"$@"
+# The command runs under the pid written here, so a test can signal it.
+sh -c 'echo "$$" >"$1/pid"; shift; exec "$@"' sh "$dir" "$@"
 echo "$?" >"$dir/status.tmp" && mv "$dir/status.tmp" "$dir/status"
 exec sleep 100000
 PANE
@@ -77,6 +79,8 @@ e2e_wait_for_text() {
 }
 
 e2e_send_keys() { e2e_tmux send-keys -t e2e "$@"; }
+
+e2e_pid() { cat "$E2E_DIR/pid"; }
 
 e2e_exited() { [ -e "$E2E_DIR/status" ]; }
 

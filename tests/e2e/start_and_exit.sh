@@ -2,7 +2,7 @@
 # The program starts in a terminal that shows a line of text, is led to its end (No sound at the
 # device prompt, Esc on the menu), exits with 0, and leaves the terminal showing what it showed.
 set -u
-corvo=$1
+corvo=$(readlink -f "$1")
 . "$(dirname "$0")/harness.sh"
 
 e2e_setup
