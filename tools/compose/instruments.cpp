@@ -146,7 +146,7 @@ Sample Lead() {
                                     [&](int n, std::size_t) { return weight * partial(n); });
         for (std::size_t i = 0; i < kLoop; ++i) wave[i] += voice[i];
     }
-    return {"lead", ToPcm(wave, 116.0), 50, 0, kLoop};
+    return {"lead", ToPcm(wave, 116.0), 56, 0, kLoop};
 }
 
 // The chord voice for arpeggios: a band-limited pulse whose width swings from square to narrow
