@@ -12,11 +12,11 @@ enum class OutputCharacter { kSoundBlaster, kPcSpeaker };
 // Turns mixed samples (full scale 1.0) into 16-bit output samples. Keeps the speaker filter's
 // state from one block to the next.
 class OutputShaper {
-public:
+  public:
     OutputShaper(OutputCharacter character, int32_t rateHz);
     void Shape(std::span<const float> mix, std::span<int16_t> out);
 
-private:
+  private:
     OutputCharacter character_;
     float coneCoefficient_ = 0.0f;
     float coneLevel_ = 0.0f;

@@ -66,7 +66,7 @@ void RecordFailure(std::string_view call, std::string_view reason) {
 // Audio back ends write to standard error when a device does not open; the display must not
 // show it. Standard error points at /dev/null while the library calls inside run.
 class QuietStandardError {
-public:
+  public:
     QuietStandardError() {
         std::fflush(stderr);
         saved_ = dup(STDERR_FILENO);
@@ -91,7 +91,7 @@ public:
     QuietStandardError(const QuietStandardError&) = delete;
     QuietStandardError& operator=(const QuietStandardError&) = delete;
 
-private:
+  private:
     int saved_ = -1;
 };
 
@@ -223,13 +223,17 @@ uint16_t LoadForPlayback(int32_t rateHz, bool loop, std::string_view fileName) {
     try {
         std::vector<uint8_t> bytes;
         switch (ReadWholeFile(std::string(fileName), bytes)) {
-            case ReadResult::kRead: break;
-            case ReadResult::kFailed: return kPlayStatusFileError;
-            case ReadResult::kTooLarge: return kPlayStatusNoMemory;
+            case ReadResult::kRead:
+                break;
+            case ReadResult::kFailed:
+                return kPlayStatusFileError;
+            case ReadResult::kTooLarge:
+                return kPlayStatusNoMemory;
         }
         auto loaded = player::LoadModule(bytes, rateHz, loop);
         switch (loaded.result) {
-            case player::LoadResult::kLoaded: break;
+            case player::LoadResult::kLoaded:
+                break;
             case player::LoadResult::kInvalid:
                 RecordFailure("PlayModule", loaded.failure);
                 return kPlayStatusFileError;

@@ -32,7 +32,7 @@ constexpr int32_t kMaxRateHz = 48000;
 // four instances play in lockstep, so their sum is the library's full mix, and at 10,000 Hz the
 // extra cost is small.
 class ModuleRenderer {
-public:
+  public:
     ModuleRenderer(std::array<std::unique_ptr<openmpt::module_ext>, kModChannels> channels,
                    int32_t rateHz);
     ~ModuleRenderer();
@@ -47,7 +47,7 @@ public:
     double SongSeconds() const;
     int32_t RateHz() const { return rateHz_; }
 
-private:
+  private:
     static constexpr std::size_t kChunkFrames = 512;
     std::array<std::unique_ptr<openmpt::module_ext>, kModChannels> channels_;
     int32_t rateHz_ = 0;

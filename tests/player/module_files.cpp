@@ -18,7 +18,8 @@ std::vector<uint8_t> CommittedModule() {
 void WriteFile(const std::filesystem::path& dir, const std::string& name,
                std::span<const uint8_t> bytes) {
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + name);
 }
 

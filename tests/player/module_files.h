@@ -20,14 +20,14 @@ void WriteFile(const std::filesystem::path& dir, const std::string& name,
 // Makes a fresh empty folder under the system's temporary folder and enters it; leaves and
 // removes it on destruction.
 class TemporaryFolder {
-public:
+  public:
     TemporaryFolder();
     ~TemporaryFolder();
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
 };

@@ -35,7 +35,7 @@ constexpr const char* kModule = "vododara.dat";
 constexpr std::size_t kBytesPerSecond = 2 * kRateHz;  // 16-bit mono
 
 class Player : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testhost::Reset();
         testhost::SetStandardOutputIsDisplay(false);
@@ -107,10 +107,14 @@ TEST_F(Player, EveryFileGivesItsStatus) {
         uint16_t status;
     };
     const Case cases[] = {
-        {"missing.dat", kPlayStatusFileError}, {"empty.dat", kPlayStatusFileError},
-        {"header.dat", kPlayStatusFileError},  {"cut.dat", kPlayStatusFileError},
-        {"garbage.dat", kPlayStatusFileError}, {"folder.dat", kPlayStatusFileError},
-        {longName, kPlayStatusFileError},      {"large.dat", kPlayStatusNoMemory},
+        {"missing.dat", kPlayStatusFileError},
+        {"empty.dat", kPlayStatusFileError},
+        {"header.dat", kPlayStatusFileError},
+        {"cut.dat", kPlayStatusFileError},
+        {"garbage.dat", kPlayStatusFileError},
+        {"folder.dat", kPlayStatusFileError},
+        {longName, kPlayStatusFileError},
+        {"large.dat", kPlayStatusNoMemory},
         {(dir / kModule).string(), kPlayStatusFileError},  // only names in the current folder
         {kModule, kPlayStatusPlaying},
     };

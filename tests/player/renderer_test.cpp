@@ -79,7 +79,8 @@ TEST(LoadModule, RefusesCutGarbledOversizedAndBadRateInput) {
     const auto module = playertest::CommittedModule();
     std::vector<uint8_t> garbage(module.size());
     uint32_t state = 12345;
-    for (auto& byte : garbage) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    for (auto& byte : garbage)
+        byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
     std::vector<uint8_t> tooLarge(kMaxModuleFileBytes + 1);
     std::copy(module.begin(), module.end(), tooLarge.begin());
     struct Case {
@@ -178,8 +179,8 @@ TEST(OutputShaper, TheSoundBlasterQuantizesToEightBits) {
     const std::vector<float> mix = {0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 0.3f, 0.001f};
     std::vector<int16_t> out(mix.size());
     shaper.Shape(mix, out);
-    const std::vector<int16_t> expected = {0, 64 * 256, -64 * 256, 127 * 256, -128 * 256,
-                                           38 * 256, 0};
+    const std::vector<int16_t> expected = {0,          64 * 256, -64 * 256, 127 * 256,
+                                           -128 * 256, 38 * 256, 0};
     EXPECT_EQ(out, expected);
 }
 

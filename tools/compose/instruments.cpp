@@ -16,7 +16,7 @@ constexpr double kPi = std::numbers::pi;
 
 // A fixed noise source (xorshift), the same sequence on every machine.
 class Noise {
-public:
+  public:
     explicit Noise(uint32_t seed) : state_(seed) {}
     double Next() {
         state_ ^= state_ << 13;
@@ -25,7 +25,7 @@ public:
         return static_cast<double>(state_) / 2147483648.0 - 1.0;
     }
 
-private:
+  private:
     uint32_t state_;
 };
 
@@ -74,8 +74,9 @@ Sample Snare() {
         low += 0.55 * (white - low);
         const double rattle = 0.6 * low + 0.4 * (white - previous);
         previous = white;
-        const double body = (std::sin(2.0 * kPi * 182.0 * t) + 0.5 * std::sin(2.0 * kPi * 334.0 * t)) *
-                            std::exp(-t / 0.035);
+        const double body =
+            (std::sin(2.0 * kPi * 182.0 * t) + 0.5 * std::sin(2.0 * kPi * 334.0 * t)) *
+            std::exp(-t / 0.035);
         wave[i] = (0.7 * body + rattle * std::exp(-t / 0.075)) * std::min(1.0, t / 0.001);
     }
     return {"snare", ToPcm(wave, 118.0), 56, 0, 0};

@@ -35,7 +35,7 @@ struct Cell {
 using Pattern = std::array<std::array<Cell, kChannels>, kRows>;
 
 struct Module {
-    std::string title;  // at most 20 characters
+    std::string title;            // at most 20 characters
     std::vector<Sample> samples;  // slot 1 first; the rest of the 31 slots stay empty
     std::vector<Pattern> patterns;
     std::vector<uint8_t> orders;

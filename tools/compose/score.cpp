@@ -4,6 +4,7 @@
 // down that leads back to the intro.
 #include "tools/compose/score.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -28,14 +29,17 @@ constexpr uint8_t kEffectSpeed = 0xF;
 constexpr uint8_t kSpeedTicks = 6;
 constexpr uint8_t kTempoBpm = 125;
 constexpr uint8_t kLeadVibrato = 0x43;  // speed 4, depth 3: about 3 Hz, a third of a semitone
-constexpr int kVibratoFromRow = 3;        // a held note starts to waver on its fourth row
+constexpr int kVibratoFromRow = 3;      // a held note starts to waver on its fourth row
 constexpr int kVibratoMinRows = 6;
 
-// Amiga periods of C-1 to B-3 (finetune 0).
+// Amiga periods of C-1 to B-3 (finetune 0), an octave a line.
+// clang-format off
 constexpr std::array<uint16_t, 36> kPeriods = {
     856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
     428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+// clang-format on
+constexpr uint16_t kPeriodC2 = 428;
 
 [[noreturn]] void Fail(const std::string& what) { throw std::invalid_argument(what); }
 
@@ -93,26 +97,34 @@ const Chord& ChordNamed(std::string_view name) {
 
 using Bars = std::array<std::string_view, kBars>;
 
-// Drum hits, one character a row: k kick, s snare, S loud snare, g ghost snare, h hat, H open
-// accent hat, . nothing.
+struct DrumHit {
+    char symbol;
+    uint8_t sample;
+    uint8_t volume;
+};
+
+// Drum hits, one character a row: k kick, s snare, S loud snare, g ghost snare, h hat, H accent
+// hat; "." leaves the row empty.
+constexpr std::array<DrumHit, 6> kDrumHits = {{
+    {'k', kKick, 64},
+    {'s', kSnare, 50},
+    {'S', kSnare, 64},
+    {'g', kSnare, 20},
+    {'h', kHat, 24},
+    {'H', kHat, 40},
+}};
+
 void WriteDrums(Pattern& pattern, const Bars& bars) {
     for (int bar = 0; bar < kBars; ++bar) {
         if (bars[bar].size() != kRowsPerBar) Fail("drum bar not 16 rows");
         for (int step = 0; step < kRowsPerBar; ++step) {
-            Cell& cell = pattern[bar * kRowsPerBar + step][kDrums];
-            const auto hit = [&](uint8_t sample, uint8_t volume) {
-                cell = {kPeriods[12], sample, kEffectVolume, volume};
-            };
-            switch (bars[bar][step]) {
-                case 'k': hit(kKick, 64); break;
-                case 's': hit(kSnare, 50); break;
-                case 'S': hit(kSnare, 64); break;
-                case 'g': hit(kSnare, 20); break;
-                case 'h': hit(kHat, 24); break;
-                case 'H': hit(kHat, 40); break;
-                case '.': break;
-                default: Fail("bad drum hit");
-            }
+            const char symbol = bars[bar][step];
+            if (symbol == '.') continue;
+            const auto hit = std::find_if(kDrumHits.begin(), kDrumHits.end(),
+                                          [&](const DrumHit& h) { return h.symbol == symbol; });
+            if (hit == kDrumHits.end()) Fail(std::string("bad drum hit ") + symbol);
+            pattern[bar * kRowsPerBar + step][kDrums] = {kPeriodC2, hit->sample, kEffectVolume,
+                                                         hit->volume};
         }
     }
 }
@@ -174,10 +186,16 @@ void WriteChords(Pattern& pattern, const Bars& chords, const Bars& rhythm) {
                     cell = {Period(NoteIndex(chord.arpRoot)), kChord, kEffectArpeggio,
                             chord.arpeggio};
                     break;
-                case '=': cell = {0, 0, kEffectArpeggio, chord.arpeggio}; break;
-                case 'x': cell = {0, 0, kEffectVolume, 0}; break;
-                case '_': break;
-                default: Fail("bad chord rhythm");
+                case '=':
+                    cell = {0, 0, kEffectArpeggio, chord.arpeggio};
+                    break;
+                case 'x':
+                    cell = {0, 0, kEffectVolume, 0};
+                    break;
+                case '_':
+                    break;
+                default:
+                    Fail("bad chord rhythm");
             }
         }
     }
