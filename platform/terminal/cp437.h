@@ -10,6 +10,7 @@
 namespace corvo::cp437 {
 
 // The glyph of each byte, sixteen to a row.
+// clang-format off
 constexpr std::array<char32_t, 256> kGlyphs = {
     U' ',  U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
     U'►', U'◄', U'↕', U'‼', U'¶',  U'§',  U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',
@@ -28,6 +29,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'α',  U'ß',  U'Γ',  U'π',  U'Σ',  U'σ',  U'µ',  U'τ',  U'Φ',  U'Θ',  U'Ω',  U'δ',  U'∞', U'φ',  U'ε',  U'∩',
     U'≡', U'±',  U'≥', U'≤', U'⌠', U'⌡', U'÷',  U'≈', U'°',  U'∙', U'·',  U'√', U'ⁿ', U'²',  U'■', U'\u00A0',
 };
+// clang-format on
 static_assert(kGlyphs.size() == 256);
 
 // A glyph's UTF-8 bytes.

@@ -38,17 +38,28 @@ bool IsFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 // The scan code of a key that ends in a letter (ESC [ A, ESC O P, ...), or 0 for none.
 uint8_t LetterKey(uint8_t finalByte) {
     switch (finalByte) {
-        case 'A': return kScanUp;
-        case 'B': return kScanDown;
-        case 'C': return kScanRight;
-        case 'D': return kScanLeft;
-        case 'H': return kScanHome;
-        case 'F': return kScanEnd;
-        case 'P': return kScanF1;
-        case 'Q': return kScanF1 + 1;
-        case 'R': return kScanF1 + 2;
-        case 'S': return kScanF1 + 3;
-        default: return 0;
+        case 'A':
+            return kScanUp;
+        case 'B':
+            return kScanDown;
+        case 'C':
+            return kScanRight;
+        case 'D':
+            return kScanLeft;
+        case 'H':
+            return kScanHome;
+        case 'F':
+            return kScanEnd;
+        case 'P':
+            return kScanF1;
+        case 'Q':
+            return kScanF1 + 1;
+        case 'R':
+            return kScanF1 + 2;
+        case 'S':
+            return kScanF1 + 3;
+        default:
+            return 0;
     }
 }
 
@@ -56,26 +67,37 @@ uint8_t LetterKey(uint8_t finalByte) {
 uint8_t TildeKey(int number) {
     switch (number) {
         case 1:
-        case 7: return kScanHome;
-        case 2: return kScanInsert;
-        case 3: return kScanDelete;
+        case 7:
+            return kScanHome;
+        case 2:
+            return kScanInsert;
+        case 3:
+            return kScanDelete;
         case 4:
-        case 8: return kScanEnd;
-        case 5: return kScanPageUp;
-        case 6: return kScanPageDown;
+        case 8:
+            return kScanEnd;
+        case 5:
+            return kScanPageUp;
+        case 6:
+            return kScanPageDown;
         case 11:
         case 12:
         case 13:
         case 14:
-        case 15: return static_cast<uint8_t>(kScanF1 + number - 11);
+        case 15:
+            return static_cast<uint8_t>(kScanF1 + number - 11);
         case 17:
         case 18:
         case 19:
         case 20:
-        case 21: return static_cast<uint8_t>(kScanF1 + 5 + number - 17);
-        case 23: return kScanF11;
-        case 24: return kScanF12;
-        default: return 0;
+        case 21:
+            return static_cast<uint8_t>(kScanF1 + 5 + number - 17);
+        case 23:
+            return kScanF11;
+        case 24:
+            return kScanF12;
+        default:
+            return 0;
     }
 }
 
@@ -108,7 +130,9 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
     Timeout(nowNs);
     lastByteNs_ = nowNs;
     switch (state_) {
-        case State::kGround: Ground(byte); break;
+        case State::kGround:
+            Ground(byte);
+            break;
         case State::kEscape:
             if (byte == '[') {
                 pending_.push_back(static_cast<char>(byte));
@@ -246,7 +270,8 @@ void KeyDecoder::FinishUtf8() {
     const std::size_t length = pending_.size();
     uint32_t code = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
     for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (pending_[i] & 0x3F);
-    const bool valid = (length == 2) || (length == 3 && code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) ||
+    const bool valid = (length == 2) ||
+                       (length == 3 && code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) ||
                        (length == 4 && code >= 0x10000 && code <= 0x10FFFF);
     if (valid) {
         const int byte = cp437::ByteFromUnicode(static_cast<char32_t>(code));

@@ -11,7 +11,7 @@
 namespace corvo::terminal {
 
 class KeyDecoder {
-public:
+  public:
     // An Esc with nothing after it for this long is the Esc key itself.
     static constexpr uint64_t kEscapeTimeoutNs = 50'000'000;
 
@@ -34,7 +34,7 @@ public:
     // True once after a Ctrl-C was decoded.
     bool TakeCtrlBreak();
 
-private:
+  private:
     enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kSkipSequence, kUtf8 };
 
     void Ground(uint8_t byte);

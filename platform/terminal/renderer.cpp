@@ -96,7 +96,8 @@ void Renderer::Render(const DisplayModel& model, std::string& out) {
         out += "\x1b[?25l\x1b[0m\x1b[2J";
         const std::string notice = SmallTerminalNotice(size_);
         const int width = std::max(1, size_.columns);
-        for (int row = 0; row * width < static_cast<int>(notice.size()) && row < size_.rows; ++row) {
+        for (int row = 0; row * width < static_cast<int>(notice.size()) && row < size_.rows;
+             ++row) {
             out += "\x1b[";
             AppendNumber(row + 1, out);
             out += ";1H";

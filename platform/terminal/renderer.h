@@ -31,7 +31,7 @@ struct TerminalSize {
 };
 
 class Renderer {
-public:
+  public:
     explicit Renderer(ColourDepth depth) : depth_(depth) {}
 
     // A new terminal size; the next frame is drawn in full.
@@ -46,7 +46,7 @@ public:
     // The notice shown while the terminal is smaller than the display.
     static std::string SmallTerminalNotice(TerminalSize size);
 
-private:
+  private:
     struct Cell {
         uint8_t glyph = 0;
         uint32_t foreground = 0;  // 0xRRGGBB as shown, or the xterm index

@@ -259,21 +259,24 @@ namespace terminal {
 
 void Open() {
     gTty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (gTty < 0) FailOpen("cannot open the controlling terminal /dev/tty (corvo runs in a terminal)", errno);
+    if (gTty < 0)
+        FailOpen("cannot open the controlling terminal /dev/tty (corvo runs in a terminal)", errno);
     if (tcgetattr(gTty, &gSavedTermios) != 0) FailOpen("cannot read the terminal settings", errno);
     if (pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) FailOpen("cannot create a pipe", errno);
     // Standard output is the display when it is this same controlling terminal.
     gStdoutIsDisplay = tcgetsid(STDOUT_FILENO) != -1;
 
     gRawTermios = gSavedTermios;
-    gRawTermios.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+    gRawTermios.c_iflag &=
+        ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     gRawTermios.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     gRawTermios.c_cflag |= CS8;
     gRawTermios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
     gRawTermios.c_cc[VMIN] = 0;
     gRawTermios.c_cc[VTIME] = 0;
     // TCSADRAIN rather than TCSAFLUSH: keys typed before the start stay queued.
-    if (tcsetattr(gTty, TCSADRAIN, &gRawTermios) != 0) FailOpen("cannot switch the terminal to raw input", errno);
+    if (tcsetattr(gTty, TCSADRAIN, &gRawTermios) != 0)
+        FailOpen("cannot switch the terminal to raw input", errno);
     gOwnsTerminal = 1;
     if (std::atexit(RestoreAtExit) != 0) {
         Restore();

@@ -161,7 +161,9 @@ TEST(KeyDecoder, SplitReads) {
     const std::vector<SplitCase> cases = {
         {"csi in two reads", {{"\x1b[", 0}, {"A", 5 * kMs}}, Extended(72)},
         {"esc alone then the rest", {{"\x1b", 0}, {"[1;5C", 10 * kMs}}, Extended(77)},
-        {"tilde key in three reads", {{"\x1b", 0}, {"[2", 1 * kMs}, {"4~", 2 * kMs}}, Extended(134)},
+        {"tilde key in three reads",
+         {{"\x1b", 0}, {"[2", 1 * kMs}, {"4~", 2 * kMs}},
+         Extended(134)},
         {"utf-8 in two reads", {{"\xc3", 0}, {"\xa9", 3 * kMs}}, "\x82"},
         {"late bracket after esc", {{"\x1b", 0}, {"[A", 60 * kMs}}, "\x1b[A"},
         {"late letter after esc", {{"\x1b", 0}, {"x", 200 * kMs}}, "\x1bx"},

@@ -53,10 +53,11 @@ void ExpectShows(const VirtualTerminal& vt, const DisplayModel& model, TerminalS
             const int offset = (row * kColumns + column) * 2;
             const uint8_t attribute = model.cells[offset + 1];
             const VtCell& cell = vt.At(left + column, top + row);
-            const bool same = cell.glyph == cp437::kGlyphs[model.cells[offset]] &&
-                              cell.foreground == ExpectedColour(model, attribute & 0x0F, depth) &&
-                              cell.background == ExpectedColour(model, (attribute >> 4) & 7, depth) &&
-                              cell.blink == ((attribute & 0x80) != 0);
+            const bool same =
+                cell.glyph == cp437::kGlyphs[model.cells[offset]] &&
+                cell.foreground == ExpectedColour(model, attribute & 0x0F, depth) &&
+                cell.background == ExpectedColour(model, (attribute >> 4) & 7, depth) &&
+                cell.blink == ((attribute & 0x80) != 0);
             if (!same && wrong++ == 0) {
                 std::ostringstream where;
                 where << "column " << column << " row " << row;
@@ -106,7 +107,8 @@ void Mutate(DisplayModel& model, std::mt19937& random) {
             const int count = 1 + below(6);
             for (int k = 0; k < count; ++k) {
                 const int index = below(2) == 0 ? kAttributeMap[below(16)] : below(256);
-                model.dac[index] = {static_cast<uint8_t>(below(64)), static_cast<uint8_t>(below(64)),
+                model.dac[index] = {static_cast<uint8_t>(below(64)),
+                                    static_cast<uint8_t>(below(64)),
                                     static_cast<uint8_t>(below(64))};
             }
             break;
@@ -175,7 +177,10 @@ TEST(Renderer, AFrameWithNothingVisibleChangedWritesNothing) {
     const Case cases[] = {
         {"no change", [](DisplayModel&) {}},
         {"a cell changed and changed back", [](DisplayModel& m) { m.cells[0] = 'x'; }},
-        {"a register no attribute shows", [](DisplayModel& m) { m.dac[100] = {1, 2, 3}; }},
+        {"a register no attribute shows",
+         [](DisplayModel& m) {
+             m.dac[100] = {1, 2, 3};
+         }},
         {"the attribute of WriteText", [](DisplayModel& m) { m.attribute = 0x4F; }},
     };
     for (const Case& c : cases) {
@@ -272,8 +277,8 @@ TEST(Renderer, NearestXtermColours) {
         int index;
     };
     const Case cases[] = {
-        {0, 0, 0, 16},       {255, 255, 255, 231}, {255, 0, 0, 196}, {0, 0, 170, 19},
-        {128, 128, 128, 244}, {8, 8, 8, 232},      {85, 255, 85, 83},
+        {0, 0, 0, 16},        {255, 255, 255, 231}, {255, 0, 0, 196},  {0, 0, 170, 19},
+        {128, 128, 128, 244}, {8, 8, 8, 232},       {85, 255, 85, 83},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NearestXterm256(c.red, c.green, c.blue), c.index)
@@ -305,8 +310,10 @@ std::size_t NaiveRedrawBytes(const DisplayModel& model) {
         bytes += ("\x1b[" + std::to_string(row + 1) + ";1H").size();
         for (int column = 0; column < kColumns; ++column) {
             const int offset = (row * kColumns + column) * 2;
-            const uint32_t fg = ExpectedColour(model, model.cells[offset + 1] & 15, ColourDepth::kTrueColour);
-            const uint32_t bg = ExpectedColour(model, (model.cells[offset + 1] >> 4) & 7, ColourDepth::kTrueColour);
+            const uint32_t fg =
+                ExpectedColour(model, model.cells[offset + 1] & 15, ColourDepth::kTrueColour);
+            const uint32_t bg =
+                ExpectedColour(model, (model.cells[offset + 1] >> 4) & 7, ColourDepth::kTrueColour);
             std::ostringstream sgr;
             sgr << "\x1b[0;38;2;" << (fg >> 16) << ';' << ((fg >> 8) & 255) << ';' << (fg & 255)
                 << ";48;2;" << (bg >> 16) << ';' << ((bg >> 8) & 255) << ';' << (bg & 255) << 'm';

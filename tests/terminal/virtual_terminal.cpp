@@ -62,7 +62,10 @@ void VirtualTerminal::Replay(std::string_view bytes) {
             ++i;
         } else {
             int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-            char32_t glyph = length == 1 ? byte : byte & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+            char32_t glyph = length == 1 ? byte
+                                         : byte & (length == 2   ? 0x1F
+                                                   : length == 3 ? 0x0F
+                                                                 : 0x07);
             for (int k = 1; k < length && i + k < bytes.size(); ++k) {
                 glyph = (glyph << 6) | (static_cast<uint8_t>(bytes[i + k]) & 0x3F);
             }
@@ -105,7 +108,9 @@ void VirtualTerminal::Csi(std::string_view parameters, char finalByte) {
             column_ = (numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1) - 1;
             if (row_ >= rows_ || column_ >= columns_) faults_.push_back("move outside the screen");
             break;
-        case 'C': column_ += numbers[0] > 0 ? numbers[0] : 1; break;
+        case 'C':
+            column_ += numbers[0] > 0 ? numbers[0] : 1;
+            break;
         case 'J':
             if (numbers[0] != 2) faults_.push_back("partial erase");
             for (VtCell& cell : cells_) {
@@ -113,8 +118,11 @@ void VirtualTerminal::Csi(std::string_view parameters, char finalByte) {
                 cell.background = pen_.background;
             }
             break;
-        case 'm': Sgr(parameters); break;
-        default: faults_.push_back("unknown CSI final " + std::string(1, finalByte));
+        case 'm':
+            Sgr(parameters);
+            break;
+        default:
+            faults_.push_back("unknown CSI final " + std::string(1, finalByte));
     }
 }
 

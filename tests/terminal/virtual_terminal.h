@@ -20,7 +20,7 @@ struct VtCell {
 };
 
 class VirtualTerminal {
-public:
+  public:
     VirtualTerminal(int columns, int rows);
 
     void Replay(std::string_view bytes);
@@ -35,7 +35,7 @@ public:
     // What the terminal could not follow (unknown sequences, a write past the right edge).
     const std::vector<std::string>& Faults() const { return faults_; }
 
-private:
+  private:
     void Csi(std::string_view parameters, char finalByte);
     void Sgr(std::string_view parameters);
     void Print(char32_t glyph);
