@@ -128,8 +128,18 @@ void Renderer::Render(const DisplayModel& model, std::string& out) {
 Renderer::Cell Renderer::Resolve(const DisplayModel& model, int index) const {
     const uint8_t character = model.cells[index * 2];
     const uint8_t attribute = model.cells[index * 2 + 1];
-    return {character, colours_[attribute & 0x0F], colours_[(attribute >> 4) & 0x07],
-            (attribute & 0x80) != 0};
+    const uint32_t background = colours_[(attribute >> 4) & 0x07];
+    if (character == 0 || character == ' ' || character == 255) {
+        // 0 shows as a blank just as 32 does.
+        return {character == 0 ? uint8_t{' '} : character, kAnyColour, background, false};
+    }
+    return {character, colours_[attribute & 0x0F], background, (attribute & 0x80) != 0};
+}
+
+bool Renderer::PenFits(const Cell& cell) const {
+    return pen_.known && (cell.foreground == kAnyColour || cell.foreground == pen_.foreground) &&
+           cell.background == pen_.background &&
+           (cell.blink == pen_.blink || cell.foreground == kAnyColour);
 }
 
 void Renderer::DrawFull(const DisplayModel& model, std::string& out) {
@@ -160,11 +170,9 @@ void Renderer::DrawChanges(const DisplayModel& model, std::string& out) {
         const int row = index / kColumns;
         if (atRow_ == row && atColumn_ >= 0 && column > atColumn_ &&
             column - atColumn_ <= kMaxRewrittenGap) {
-            bool samePen = pen_.known;
+            bool samePen = true;
             for (int c = atColumn_; samePen && c < column; ++c) {
-                const Cell& gap = shown_[row * kColumns + c];
-                samePen = gap.foreground == pen_.foreground && gap.background == pen_.background &&
-                          gap.blink == pen_.blink;
+                samePen = PenFits(shown_[row * kColumns + c]);
             }
             if (samePen) {
                 for (int c = atColumn_; c < column; ++c) {
@@ -206,39 +214,34 @@ void Renderer::MoveTo(int column, int row, std::string& out) {
 }
 
 void Renderer::SetPen(const Cell& cell, std::string& out) {
-    const std::size_t start = out.size();
+    if (PenFits(cell)) return;
     out += "\x1b[";
+    bool first = true;
+    auto separate = [&first, &out] {
+        if (!first) out += ';';
+        first = false;
+    };
     if (!pen_.known) {
-        out += "0;";
+        out += '0';
+        first = false;
+        pen_ = {true, kDefaultColour, kDefaultColour, false};
+    }
+    if (cell.foreground != kAnyColour && cell.foreground != pen_.foreground) {
+        separate();
         AppendColour(true, cell.foreground, out);
-        out += ';';
+        pen_.foreground = cell.foreground;
+    }
+    if (cell.background != pen_.background) {
+        separate();
         AppendColour(false, cell.background, out);
-        if (cell.blink) out += ";5";
-    } else {
-        bool first = true;
-        auto separate = [&first, &out] {
-            if (!first) out += ';';
-            first = false;
-        };
-        if (cell.foreground != pen_.foreground) {
-            separate();
-            AppendColour(true, cell.foreground, out);
-        }
-        if (cell.background != pen_.background) {
-            separate();
-            AppendColour(false, cell.background, out);
-        }
-        if (cell.blink != pen_.blink) {
-            separate();
-            out += cell.blink ? "5" : "25";
-        }
-        if (first) {
-            out.resize(start);  // the pen already has these colours
-            return;
-        }
+        pen_.background = cell.background;
+    }
+    if (cell.foreground != kAnyColour && cell.blink != pen_.blink) {
+        separate();
+        out += cell.blink ? "5" : "25";
+        pen_.blink = cell.blink;
     }
     out += 'm';
-    pen_ = {true, cell.foreground, cell.background, cell.blink};
 }
 
 void Renderer::AppendColour(bool foreground, uint32_t colour, std::string& out) const {

@@ -47,22 +47,29 @@ class Renderer {
     static std::string SmallTerminalNotice(TerminalSize size);
 
   private:
+    // A blank glyph shows no foreground: a blank cell holds kAnyColour and no blink there, so a
+    // fade that leaves the background alone does not redraw it.
+    static constexpr uint32_t kAnyColour = 0xFFFFFFFF;
+    // The pen after SGR 0: the terminal's own colours, equal to no resolved colour.
+    static constexpr uint32_t kDefaultColour = 0xFFFFFFFE;
     struct Cell {
         uint8_t glyph = 0;
-        uint32_t foreground = 0;  // 0xRRGGBB as shown, or the xterm index
+        uint32_t foreground = 0;  // 0xRRGGBB as shown, the xterm index, or kAnyColour
         uint32_t background = 0;
         bool blink = false;
         friend bool operator==(const Cell&, const Cell&) = default;
     };
     struct Pen {
         bool known = false;
-        uint32_t foreground = 0;
-        uint32_t background = 0;
+        uint32_t foreground = kDefaultColour;
+        uint32_t background = kDefaultColour;
         bool blink = false;
     };
+
     Cell Resolve(const DisplayModel& model, int index) const;
     void DrawFull(const DisplayModel& model, std::string& out);
     void DrawChanges(const DisplayModel& model, std::string& out);
+    bool PenFits(const Cell& cell) const;
     void PutCell(const Cell& cell, int column, int row, std::string& out);
     void MoveTo(int column, int row, std::string& out);
     void SetPen(const Cell& cell, std::string& out);

@@ -40,7 +40,8 @@ uint32_t ExpectedColour(const DisplayModel& model, int colourIndex, ColourDepth 
     return (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
 }
 
-// Checks every display cell and the cursor; reports the number of wrong cells and the first one.
+// Checks what every display cell shows and the cursor; reports the number of wrong cells and the
+// first one.
 void ExpectShows(const VirtualTerminal& vt, const DisplayModel& model, TerminalSize size,
                  ColourDepth depth) {
     EXPECT_TRUE(vt.Faults().empty()) << "first fault: " << vt.Faults().front();
@@ -53,11 +54,14 @@ void ExpectShows(const VirtualTerminal& vt, const DisplayModel& model, TerminalS
             const int offset = (row * kColumns + column) * 2;
             const uint8_t attribute = model.cells[offset + 1];
             const VtCell& cell = vt.At(left + column, top + row);
+            // A blank shows no foreground, so its foreground and blink may be anything.
+            const uint8_t glyph = model.cells[offset];
+            const bool blank = glyph == 0 || glyph == ' ' || glyph == 255;
             const bool same =
-                cell.glyph == cp437::kGlyphs[model.cells[offset]] &&
-                cell.foreground == ExpectedColour(model, attribute & 0x0F, depth) &&
+                cell.glyph == cp437::kGlyphs[glyph] &&
+                (blank || cell.foreground == ExpectedColour(model, attribute & 0x0F, depth)) &&
                 cell.background == ExpectedColour(model, (attribute >> 4) & 7, depth) &&
-                cell.blink == ((attribute & 0x80) != 0);
+                (blank || cell.blink == ((attribute & 0x80) != 0));
             if (!same && wrong++ == 0) {
                 std::ostringstream where;
                 where << "column " << column << " row " << row;
@@ -176,12 +180,14 @@ TEST(Renderer, AFrameWithNothingVisibleChangedWritesNothing) {
     };
     const Case cases[] = {
         {"no change", [](DisplayModel&) {}},
-        {"a cell changed and changed back", [](DisplayModel& m) { m.cells[0] = 'x'; }},
+        {"a cell written with what it holds", [](DisplayModel& m) { m.cells[0] = 'x'; }},
         {"a register no attribute shows",
          [](DisplayModel& m) {
              m.dac[100] = {1, 2, 3};
          }},
         {"the attribute of WriteText", [](DisplayModel& m) { m.attribute = 0x4F; }},
+        {"the foreground and blink of a blank", [](DisplayModel& m) { m.cells[5] = 0x8C; }},
+        {"a blank 0 where a blank 32 was", [](DisplayModel& m) { m.cells[6] = 0; }},
     };
     for (const Case& c : cases) {
         c.change(model);
@@ -189,8 +195,12 @@ TEST(Renderer, AFrameWithNothingVisibleChangedWritesNothing) {
         renderer.Render(model, bytes);
         EXPECT_EQ(bytes, "") << c.name;
     }
+    model.cells[8] = 'y';
+    model.cells[9] = 0x06;
+    bytes.clear();
+    renderer.Render(model, bytes);
+    EXPECT_FALSE(bytes.empty());
     model.dac[kAttributeMap[6]] = {10, 20, 30};  // colour 6 shows through register 20
-    model.cells[3] = 0x06;
     bytes.clear();
     renderer.Render(model, bytes);
     EXPECT_FALSE(bytes.empty());
