@@ -214,6 +214,8 @@ TEST(BuiltInScreens, SignaturesAndCredits) {
 
     const std::string credits = RowText(kGoodbyeScreen, 23, 1, 80);
     EXPECT_NE(credits.find("Rusted Iron Gull/Corvo"), std::string::npos) << credits;
+    EXPECT_NE(credits.find("Music: Corvo Crew/Corvo"), std::string::npos)
+        << "the music is credited to the group: " << credits;
     for (int column = 1; column <= kColumns; ++column)
         EXPECT_EQ(Attribute(kGoodbyeScreen, 23, column), 0x0F);
 }
