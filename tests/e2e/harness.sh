@@ -53,8 +53,10 @@ shift 2
 cd "$dir/run" || exit 1
 printf '%s\n' "$line"
 while [ ! -e "$dir/go" ]; do sleep 0.1; done
-# The command runs under the pid written here, so a test can signal it.
-sh -c 'echo "$$" >"$1/pid"; shift; exec "$@"' sh "$dir" "$@"
+# The command runs under the pid written here, so a test can signal it. It keeps the pane as its
+# standard error; this shell's own notes (a child's death by a signal) stay off the pane.
+exec 3>&2 2>/dev/null
+sh -c 'echo "$$" >"$1/pid"; shift; exec "$@" 2>&3 3>&-' sh "$dir" "$@"
 echo "$?" >"$dir/status.tmp" && mv "$dir/status.tmp" "$dir/status"
 exec sleep 100000
 PANE

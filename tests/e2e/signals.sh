@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Signals sent by kill end the program with 128 + the signal number and give the terminal back;
-# the Ctrl-C key does not end it.
+# Signals sent by kill end the program with 128 + the signal number and give the terminal back,
+# a crash signal as well (the shell reports the death by the signal as 128 + its number); the
+# Ctrl-C key does not end it.
 set -u
 corvo=$(readlink -f "$1")
 . "$(dirname "$0")/harness.sh"
@@ -33,4 +34,5 @@ run_with_signal() {
 run_with_signal TERM 15
 run_with_signal INT 2
 run_with_signal HUP 1
+run_with_signal SEGV 11
 echo "PASS"

@@ -54,10 +54,10 @@ std::size_t PlainRedrawBytes(const DisplayModel& model) {
             const auto fg = model.dac[corvo::kAttributeMap[attribute & 15]];
             const auto bg = model.dac[corvo::kAttributeMap[(attribute >> 4) & 7]];
             using corvo::terminal::ExpandDac;
-            bytes += static_cast<std::size_t>(std::snprintf(
-                sgr, sizeof sgr, "\x1b[0;38;2;%d;%d;%d;48;2;%d;%d;%dm", ExpandDac(fg.red),
-                ExpandDac(fg.green), ExpandDac(fg.blue), ExpandDac(bg.red), ExpandDac(bg.green),
-                ExpandDac(bg.blue)));
+            bytes += static_cast<std::size_t>(
+                std::snprintf(sgr, sizeof sgr, "\x1b[0;38;2;%d;%d;%d;48;2;%d;%d;%dm",
+                              ExpandDac(fg.red), ExpandDac(fg.green), ExpandDac(fg.blue),
+                              ExpandDac(bg.red), ExpandDac(bg.green), ExpandDac(bg.blue)));
             bytes += corvo::cp437::kUtf8Glyphs[model.cells[offset]].length;
         }
     }
@@ -89,16 +89,19 @@ void Measure(const char* name, DisplayModel model, ColourDepth depth) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const double microsPerFrame =
         std::chrono::duration<double, std::micro>(elapsed).count() / kFadeSteps;
-    std::printf("%-14s %-9s full %6zu  plain %6zu  first step %6zu  largest step %6zu  "
-                "fade %8zu  %.1f us/frame\n",
-                name, depth == ColourDepth::kTrueColour ? "24-bit" : "256", fullBytes, plainBytes,
-                firstStepBytes, largestStepBytes, fadeBytes, microsPerFrame);
+    std::printf(
+        "%-14s %-9s full %6zu  plain %6zu  first step %6zu  largest step %6zu  "
+        "fade %8zu  %.1f us/frame\n",
+        name, depth == ColourDepth::kTrueColour ? "24-bit" : "256", fullBytes, plainBytes,
+        firstStepBytes, largestStepBytes, fadeBytes, microsPerFrame);
 }
 
 }  // namespace
 
 int main() {
-    std::printf("Bytes written per frame (a fade is %d steps)\n", kFadeSteps);
+    std::printf(
+        "Bytes written per frame (a fade is %d steps; plain: a complete 24-bit SGR per cell)\n",
+        kFadeSteps);
     for (ColourDepth depth : {ColourDepth::kTrueColour, ColourDepth::kXterm256}) {
         Measure("random runs", RandomRuns(), depth);
         Measure("title", WithImage(corvo::kTitleScreen), depth);
