@@ -351,7 +351,12 @@ uint8_t ReadKey() {
     }
 }
 
-bool TakeCtrlBreak() { return gDecoder.TakeCtrlBreak(); }
+bool TakeCtrlBreak() {
+    // A Ctrl-C typed a moment ago counts even before anything reads keys, as the PC's break
+    // interrupt does: take in what the terminal holds.
+    WaitForInput(uint64_t{0});
+    return gDecoder.TakeCtrlBreak();
+}
 
 TimeOfDay LocalTimeOfDay() {
     timespec now{};
