@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "tools/art/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace corvo::art {
 
@@ -98,14 +98,14 @@ void ReadGlyphRow(std::string_view cells, int row, int lineNumber, ParseResult& 
             result.errors.push_back(LineError(lineNumber, "malformed UTF-8"));
             return;
         }
-        const auto code = Cp437FromUnicode(*codePoint);
-        if (!code || *codePoint == 0) {
+        const int code = cp437::ByteFromUnicode(*codePoint);
+        if (code < 0) {
             result.errors.push_back(
                 LineError(lineNumber, "column " + std::to_string(column + 1) +
                                           ": the character is not a code page 437 glyph"));
             return;
         }
-        if (column < kColumns) result.image[(row * kColumns + column) * 2] = *code;
+        if (column < kColumns) result.image[(row * kColumns + column) * 2] = static_cast<uint8_t>(code);
         ++column;
     }
     if (column != kColumns) {

@@ -18,7 +18,7 @@
 
 #include "screen/display.h"
 #include "tools/art/art_source.h"
-#include "tools/art/cp437.h"
+#include "platform/terminal/cp437.h"
 #include "tools/art/psf_font.h"
 
 namespace {
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
             const PsfFont* font = nullptr;
             int glyph = -1;
             for (const PsfFont& candidate : fonts) {
-                const auto found = candidate.glyphOfCharacter.find(corvo::art::kCp437Unicode[code]);
+                const auto found = candidate.glyphOfCharacter.find(corvo::cp437::kGlyphs[code]);
                 if (found != candidate.glyphOfCharacter.end()) {
                     font = &candidate;
                     glyph = found->second;
