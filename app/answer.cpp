@@ -23,8 +23,8 @@ struct AnswerFileState {
 };
 
 AnswerFileState gAnswerFile;
-uint8_t gKey = 0;          // the key ReadAnswer just read
-int16_t gBlankRow = 0;     // the row the blanking procedures are at
+uint8_t gKey = 0;       // the key ReadAnswer just read
+int16_t gBlankRow = 0;  // the row the blanking procedures are at
 
 // No room for the bytes, on the disk, in the quota or under the file-size limit, is the
 // program's disk-full code; any other error is the operating system's number.

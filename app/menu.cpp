@@ -50,7 +50,8 @@ void CreditsScroller() {
     const int available = gCredits.length - gScrollPosition + 1;
     const int width = available < kScrollerWidth ? available : kScrollerWidth;
     MoveCursor(kScrollerColumn, kScrollerRow);
-    WriteText(std::string_view(&gCredits.chars[gScrollPosition - 1], static_cast<std::size_t>(width)));
+    WriteText(
+        std::string_view(&gCredits.chars[gScrollPosition - 1], static_cast<std::size_t>(width)));
     WriteLineEnd();
     ++gScrollPosition;
     if (gScrollPosition > gCredits.length) gScrollPosition = 1;
@@ -78,11 +79,13 @@ void RoleMenu() {
                 DrawMenuItem(gSelection);
                 ++gSelection;
                 break;
-            case kEnter: RunQuestionnaire(gSelection);
+            case kEnter:
+                RunQuestionnaire(gSelection);
             case kEsc:
                 FadeMusic(200, 100);
                 ExitSequence();
-            default: break;
+            default:
+                break;
         }
         if (gSelection > 3) gSelection = 0;
         if (gSelection < 0) gSelection = 3;

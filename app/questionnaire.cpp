@@ -31,23 +31,55 @@ struct RoleEntries {
     bool lineEndAfterAge;
     bool lineEndAfterVoice;
     bool lineEndAfterComments;
-    bool blankBeforeQuestionA;  // step 11: blank the answers first, or type question A first
-    bool createBeforeFade;      // the answer file is created before the fade-out, or after the clear
+    bool blankBeforeQuestionA;  // blank the answers before question A, or after it
+    bool createBeforeFade;      // create the answer file before the fade-out, or after the clear
 };
 
 constexpr std::array<RoleEntries, 4> kRoles = {{
-    {"Corvo Artist Application", "How many years have you done computer drawing?|",
-     "Drawing for - ", "What kind of drawing do you specialize in? [pics/vga/ascii]?|",
-     "Draws - ", "..Or send it to:|", true, false, true, true, true},
-    {"Corvo Writer Application", "How many years have you done computer literature?|",
-     "Writeing for - ", "What kind of lit. do you specialize in? [poems/stories/BBSads]?|",
-     "Writes - ", ".. Or send it to:|", false, true, true, false, false},
-    {"Corvo Coder Application", "How many years have you done computer programing?|",
-     "Programing for - ", "What languages do you program in?|", "Languages - ",
-     ".. Or email it to:|", false, false, false, false, false},
-    {"Corvo Musician Application", "How many years have you done computer music?|",
-     "Makeing Music for - ", "How long is your average mod?|", "Mods are - ", "..|", false,
-     true, true, false, false},
+    {.title = "Corvo Artist Application",
+     .questionA = "How many years have you done computer drawing?|",
+     .labelA = "Drawing for - ",
+     .questionB = "What kind of drawing do you specialize in? [pics/vga/ascii]?|",
+     .labelB = "Draws - ",
+     .thirdLineEnd = "..Or send it to:|",
+     .lineEndAfterAge = true,
+     .lineEndAfterVoice = false,
+     .lineEndAfterComments = true,
+     .blankBeforeQuestionA = true,
+     .createBeforeFade = true},
+    {.title = "Corvo Writer Application",
+     .questionA = "How many years have you done computer literature?|",
+     .labelA = "Writeing for - ",
+     .questionB = "What kind of lit. do you specialize in? [poems/stories/BBSads]?|",
+     .labelB = "Writes - ",
+     .thirdLineEnd = ".. Or send it to:|",
+     .lineEndAfterAge = false,
+     .lineEndAfterVoice = true,
+     .lineEndAfterComments = true,
+     .blankBeforeQuestionA = false,
+     .createBeforeFade = false},
+    {.title = "Corvo Coder Application",
+     .questionA = "How many years have you done computer programing?|",
+     .labelA = "Programing for - ",
+     .questionB = "What languages do you program in?|",
+     .labelB = "Languages - ",
+     .thirdLineEnd = ".. Or email it to:|",
+     .lineEndAfterAge = false,
+     .lineEndAfterVoice = false,
+     .lineEndAfterComments = false,
+     .blankBeforeQuestionA = false,
+     .createBeforeFade = false},
+    {.title = "Corvo Musician Application",
+     .questionA = "How many years have you done computer music?|",
+     .labelA = "Makeing Music for - ",
+     .questionB = "How long is your average mod?|",
+     .labelB = "Mods are - ",
+     .thirdLineEnd = "..|",
+     .lineEndAfterAge = false,
+     .lineEndAfterVoice = true,
+     .lineEndAfterComments = true,
+     .blankBeforeQuestionA = false,
+     .createBeforeFade = false},
 }};
 
 enum class Op : uint8_t {
@@ -90,16 +122,18 @@ enum class LineEnd : uint8_t { kNo, kAfterAge, kAfterVoice, kAfterComments };
 
 struct Step {
     Op op;
-    uint8_t row = 0;                    // kType, kAnswer
-    RoleText text = RoleText::kFixed;   // kType: the typed text; kAnswer: the label
+    uint8_t row = 0;                   // kType, kAnswer
+    RoleText text = RoleText::kFixed;  // kType: the typed text; kAnswer: the label
     std::string_view fixed = {};
-    LineEnd lineEnd = LineEnd::kNo;     // kAnswer: a line end after the label
-    bool withTitle = false;             // kAnswer: the title line comes first
+    LineEnd lineEnd = LineEnd::kNo;  // kAnswer: a line end after the label
+    bool withTitle = false;          // kAnswer: the title line comes first
     When when = When::kAlways;
-    uint16_t ms = 0;                    // kWait
+    uint16_t ms = 0;  // kWait
 };
 
-constexpr Step Type(uint8_t row, std::string_view text) { return {Op::kType, row, RoleText::kFixed, text}; }
+constexpr Step Type(uint8_t row, std::string_view text) {
+    return {Op::kType, row, RoleText::kFixed, text};
+}
 constexpr Step TypeRole(uint8_t row, RoleText text) { return {Op::kType, row, text}; }
 constexpr Step Answer(uint8_t row, std::string_view label, LineEnd lineEnd = LineEnd::kNo) {
     return {Op::kAnswer, row, label.empty() ? RoleText::kNone : RoleText::kFixed, label, lineEnd};
@@ -184,34 +218,50 @@ constexpr uint8_t kTextColumn = 13;
 
 bool Applies(When when, const RoleEntries& role) {
     switch (when) {
-        case When::kAlways: return true;
-        case When::kCreateBeforeFade: return role.createBeforeFade;
-        case When::kCreateAfterClear: return !role.createBeforeFade;
-        case When::kBlankBeforeQuestionA: return role.blankBeforeQuestionA;
-        case When::kBlankAfterQuestionA: return !role.blankBeforeQuestionA;
+        case When::kAlways:
+            return true;
+        case When::kCreateBeforeFade:
+            return role.createBeforeFade;
+        case When::kCreateAfterClear:
+            return !role.createBeforeFade;
+        case When::kBlankBeforeQuestionA:
+            return role.blankBeforeQuestionA;
+        case When::kBlankAfterQuestionA:
+            return !role.blankBeforeQuestionA;
     }
     return false;
 }
 
 bool WantsLineEnd(LineEnd lineEnd, const RoleEntries& role) {
     switch (lineEnd) {
-        case LineEnd::kNo: return false;
-        case LineEnd::kAfterAge: return role.lineEndAfterAge;
-        case LineEnd::kAfterVoice: return role.lineEndAfterVoice;
-        case LineEnd::kAfterComments: return role.lineEndAfterComments;
+        case LineEnd::kNo:
+            return false;
+        case LineEnd::kAfterAge:
+            return role.lineEndAfterAge;
+        case LineEnd::kAfterVoice:
+            return role.lineEndAfterVoice;
+        case LineEnd::kAfterComments:
+            return role.lineEndAfterComments;
     }
     return false;
 }
 
 std::string_view TextOf(const Step& step, const RoleEntries& role) {
     switch (step.text) {
-        case RoleText::kFixed: return step.fixed;
-        case RoleText::kNone: return {};
-        case RoleText::kQuestionA: return role.questionA;
-        case RoleText::kLabelA: return role.labelA;
-        case RoleText::kQuestionB: return role.questionB;
-        case RoleText::kLabelB: return role.labelB;
-        case RoleText::kThirdLine: return {};  // built by ThirdLine
+        case RoleText::kFixed:
+            return step.fixed;
+        case RoleText::kNone:
+            return {};
+        case RoleText::kQuestionA:
+            return role.questionA;
+        case RoleText::kLabelA:
+            return role.labelA;
+        case RoleText::kQuestionB:
+            return role.questionB;
+        case RoleText::kLabelB:
+            return role.labelB;
+        case RoleText::kThirdLine:
+            return {};  // built by ThirdLine
     }
     return {};
 }
@@ -232,13 +282,27 @@ CodeLocation At(std::size_t stepIndex, uint16_t call) {
 
 void RunStep(std::size_t index, const Step& step, const RoleEntries& role) {
     switch (step.op) {
-        case Op::kCreateFile: CreateAnswerFile(At(index, 0)); break;
-        case Op::kFadeOut: FadeOut(); break;
-        case Op::kClearScreen: ClearScreen(); break;
-        case Op::kShowScreen: ShowScreenImage(kQuestionnaireScreen); break;
-        case Op::kFadeIn: FadeIn(); break;
-        case Op::kForegroundGrey: SetForeground(7); break;
-        case Op::kShowCursor: SetCursorVisible(1); break;
+        case Op::kCreateFile:
+            CreateAnswerFile(At(index, 0));
+            break;
+        case Op::kFadeOut:
+            FadeOut();
+            break;
+        case Op::kClearScreen:
+            ClearScreen();
+            break;
+        case Op::kShowScreen:
+            ShowScreenImage(kQuestionnaireScreen);
+            break;
+        case Op::kFadeIn:
+            FadeIn();
+            break;
+        case Op::kForegroundGrey:
+            SetForeground(7);
+            break;
+        case Op::kShowCursor:
+            SetCursorVisible(1);
+            break;
         case Op::kType:
             MoveCursor(kTextColumn, step.row);
             TypeOut(step.text == RoleText::kThirdLine ? ThirdLine(role)
@@ -254,11 +318,20 @@ void RunStep(std::size_t index, const Step& step, const RoleEntries& role) {
             if (WantsLineEnd(step.lineEnd, role)) AppendAnswerLineEnd(At(index, 4));
             ReadAnswer();
             break;
-        case Op::kWait: WaitMs(step.ms); break;
-        case Op::kBlankPrompt: BlankPromptArea(); break;
-        case Op::kBlankAnswer: BlankAnswerArea(); break;
-        case Op::kCloseFile: CloseAnswerFile(At(index, 0)); break;
-        case Op::kExit: ExitSequence();
+        case Op::kWait:
+            WaitMs(step.ms);
+            break;
+        case Op::kBlankPrompt:
+            BlankPromptArea();
+            break;
+        case Op::kBlankAnswer:
+            BlankAnswerArea();
+            break;
+        case Op::kCloseFile:
+            CloseAnswerFile(At(index, 0));
+            break;
+        case Op::kExit:
+            ExitSequence();
     }
 }
 

@@ -27,7 +27,8 @@ void StartMusic() {
             WriteText(std::string_view("Insufficient memory for sound!"));
             WriteLineEnd();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -9,12 +9,21 @@
 namespace corvo {
 
 // The device names, by entry number 0..14; the fifteenth line is "No sound".
-constexpr std::array<std::string_view, 15> kDeviceNames = {
-    "PC Speaker",            "D/A converter on LPT1", "D/A converter on LPT2",
-    "D/A converter on LPT3", "D/A on 1&2   (Stereo)", "D/A on 1&2     (Mono)",
-    "Reserved",              "Sound Blaster   (220)", "Mono D/A User Defined",
-    "Stereo D/A User Def",   "\"Stereo-on-1\"  (LPT?)", "Disney Snd Src (LPT1)",
-    "Disney Snd Src (LPT2)", "Disney Snd Src (LPT3)", "Quad-on-one    (LPT?)"};
+constexpr std::array<std::string_view, 15> kDeviceNames = {"PC Speaker",
+                                                           "D/A converter on LPT1",
+                                                           "D/A converter on LPT2",
+                                                           "D/A converter on LPT3",
+                                                           "D/A on 1&2   (Stereo)",
+                                                           "D/A on 1&2     (Mono)",
+                                                           "Reserved",
+                                                           "Sound Blaster   (220)",
+                                                           "Mono D/A User Defined",
+                                                           "Stereo D/A User Def",
+                                                           "\"Stereo-on-1\"  (LPT?)",
+                                                           "Disney Snd Src (LPT1)",
+                                                           "Disney Snd Src (LPT2)",
+                                                           "Disney Snd Src (LPT3)",
+                                                           "Quad-on-one    (LPT?)"};
 constexpr std::string_view kNoSoundName = "No sound";
 constexpr int kNoSoundEntry = 15;  // its letter is p
 

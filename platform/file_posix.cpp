@@ -1,9 +1,10 @@
 // The file layer over POSIX descriptors.
-#include "platform/file.h"
-
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file.h"
 
 namespace corvo::file {
 

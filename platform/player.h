@@ -12,7 +12,7 @@ namespace corvo {
 // PlayModule's status.
 enum : uint16_t {
     kPlayStatusPlaying = 0,
-    kPlayStatusFileError = 1,     // missing, unreadable, short or invalid file
+    kPlayStatusFileError = 1,  // missing, unreadable, short or invalid file
     kPlayStatusAlreadyPlaying = 2,
     kPlayStatusNoMemory = 4,
 };

@@ -75,13 +75,21 @@ void PutGlyph(uint8_t character) {
 
 void WriteOne(uint8_t character) {
     switch (character) {
-        case 7: host::Bell(); break;
+        case 7:
+            host::Bell();
+            break;
         case 8:
             if (gDisplay.cursorColumn > 1) --gDisplay.cursorColumn;
             break;
-        case 10: LineDown(); break;
-        case 13: gDisplay.cursorColumn = 1; break;
-        default: PutGlyph(character); break;
+        case 10:
+            LineDown();
+            break;
+        case 13:
+            gDisplay.cursorColumn = 1;
+            break;
+        default:
+            PutGlyph(character);
+            break;
     }
 }
 
@@ -156,8 +164,8 @@ void WaitMs(uint16_t milliseconds) {
     if (milliseconds == 0) return;
     host::Present();
     const uint64_t now = host::NowNs();
-    const bool carry = gLastDeadlineNs != 0 && now >= gLastDeadlineNs &&
-                       now - gLastDeadlineNs <= kDeadlineCarryNs;
+    const bool carry =
+        gLastDeadlineNs != 0 && now >= gLastDeadlineNs && now - gLastDeadlineNs <= kDeadlineCarryNs;
     const uint64_t start = carry ? gLastDeadlineNs : now;
     gLastDeadlineNs = start + milliseconds * kNsPerMs;
     host::SleepUntilNs(gLastDeadlineNs);

@@ -37,7 +37,8 @@ struct DisplayModel {
     friend bool operator==(const DisplayModel&, const DisplayModel&) = default;
 };
 
-// The attribute controller's default map: colour index c (0..15) is shown through this DAC register.
+// The attribute controller's default map: colour index c (0..15) is shown through this DAC
+// register.
 constexpr std::array<uint8_t, 16> kAttributeMap = {0,  1,  2,  3,  4,  5,  20, 7,
                                                    56, 57, 58, 59, 60, 61, 62, 63};
 

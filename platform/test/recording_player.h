@@ -12,10 +12,10 @@ namespace corvo::recplayer {
 struct Call {
     enum Kind { kInit, kChoose, kSetVolumes, kPlay, kStop } kind = kInit;
     uint64_t atNs = 0;
-    std::array<uint16_t, 4> volumes{};  // kSetVolumes
-    uint16_t device = 0;                // kChoose (the answer), kPlay
+    std::array<uint16_t, 4> volumes{};                  // kSetVolumes
+    uint16_t device = 0;                                // kChoose (the answer), kPlay
     uint16_t rate = 0, noVolumeSlide = 0, endMode = 0;  // kPlay
-    std::string fileName;                                // kPlay
+    std::string fileName;                               // kPlay
 };
 
 // Forgets the calls; lists "PC Speaker" and the Sound Blaster; PlayModule answers 0.

@@ -1,7 +1,8 @@
 // ReadAnswer's count, echo and Backspace tests; the answer file's buffering; the blanking.
+#include "app/answer.h"
+
 #include <gtest/gtest.h>
 
-#include "app/answer.h"
 #include "platform/lifecycle.h"
 #include "scenario.h"
 
@@ -14,7 +15,7 @@ using testing::RowText;
 constexpr CodeLocation kTestSite{0x00AB, 0x0001};
 
 class AnswerTest : public testing::ProgramTest {
-protected:
+  protected:
     // Types the keys into one ReadAnswer at column 13 of row 15 and returns the answer record.
     std::string Answer(const std::string& keys) {
         SetCtrlBreakCheck(false);
@@ -48,7 +49,8 @@ TEST_F(AnswerTest, RecordsEchoesAndErasesByTheBackspaceRules) {
         {"Backspace, x, Backspace", "\bx\by\r", "\b \bx\b \by\r\r\n", "  y  ", 1},
         {"an extended key counts twice", Key(0, 72) + std::string(60, 'e') + "z",
          Key(0, 72) + std::string(60, 'e') + "\r\n", std::string(" ") + '\0' + "Hee", 75},
-        {"Ctrl-Break is a key", Key(3) + "\r", Key(3) + "\r\r\n", std::string(" ") + '\x03' + "   ", 1},
+        {"Ctrl-Break is a key", Key(3) + "\r", Key(3) + "\r\r\n", std::string(" ") + '\x03' + "   ",
+         1},
     };
     for (const auto& c : cases) {
         testhost::Reset();
@@ -103,12 +105,20 @@ TEST_F(AnswerTest, EscWritesOutEverythingRecordedAndTheFileStaysOpen) {
     EXPECT_TRUE(AnswerFileOpen());
     AppendAnswerText("next", kTestSite);
     CloseAnswerFile(kTestSite);
-    EXPECT_EQ(ReadFile(kAnswerFileName), "Age - 4\x1b" "2\r\r\nnext");
-    EXPECT_EQ(RowText(gDisplay, 15, 13, 15), "4\x1b" "2");
+    EXPECT_EQ(ReadFile(kAnswerFileName),
+              "Age - 4\x1b"
+              "2\r\r\nnext");
+    EXPECT_EQ(RowText(gDisplay, 15, 13, 15),
+              "4\x1b"
+              "2");
 }
 
 TEST_F(AnswerTest, CreateTruncatesAnExistingFile) {
-    { FILE* f = std::fopen(kAnswerFileName, "wb"); std::fputs("an older application", f); std::fclose(f); }
+    {
+        FILE* f = std::fopen(kAnswerFileName, "wb");
+        std::fputs("an older application", f);
+        std::fclose(f);
+    }
     CreateAnswerFile(kTestSite);
     EXPECT_EQ(ReadFile(kAnswerFileName), "");
     CloseAnswerFile(kTestSite);

@@ -59,7 +59,7 @@ TEST_F(ConsoleTest, WrapAndScrollAtTheEdges) {
     WriteText('z');
     EXPECT_EQ(CursorColumn(), 1);
     EXPECT_EQ(CursorRow(), 25);
-    EXPECT_EQ(RowText(gDisplay, 1, 1, 1), " ");   // the old row 2 (with its x at column 1)
+    EXPECT_EQ(RowText(gDisplay, 1, 1, 1), " ");  // the old row 2 (with its x at column 1)
     EXPECT_EQ(RowText(gDisplay, 24, 1, 1), "B");
     EXPECT_EQ(RowText(gDisplay, 24, 80, 80), "z");
     EXPECT_EQ(RowText(gDisplay, 25), std::string(80, ' '));
@@ -90,13 +90,16 @@ TEST_F(ConsoleTest, AttributeBitRules) {
         uint8_t after;
     };
     const Case cases[] = {
-        {0x07, true, 0x0F, 0x0F},  {0x17, true, 0x04, 0x14}, {0x97, true, 0x02, 0x12},
-        {0x17, true, 0x1C, 0x9C},  {0x07, false, 1, 0x17},   {0x87, false, 9, 0x97},
+        {0x07, true, 0x0F, 0x0F}, {0x17, true, 0x04, 0x14}, {0x97, true, 0x02, 0x12},
+        {0x17, true, 0x1C, 0x9C}, {0x07, false, 1, 0x17},   {0x87, false, 9, 0x97},
         {0x7F, false, 0, 0x0F},
     };
     for (const auto& c : cases) {
         gDisplay.attribute = c.before;
-        if (c.foreground) SetForeground(c.colour); else SetBackground(c.colour);
+        if (c.foreground)
+            SetForeground(c.colour);
+        else
+            SetBackground(c.colour);
         EXPECT_EQ(gDisplay.attribute, c.after)
             << std::hex << int(c.before) << (c.foreground ? " fg " : " bg ") << int(c.colour);
     }
@@ -141,7 +144,8 @@ TEST_F(ConsoleTest, RandomFollowsTheLinearCongruence) {
     // The seed from the time of day: (second * 256 + hundredths) * 65536 + hour * 256 + minute.
     SeedRandom();
     const host::TimeOfDay t = host::LocalTimeOfDay();
-    EXPECT_EQ(RandomSeed(), (uint32_t(t.second) * 256 + t.hundredths) * 65536u + t.hour * 256u + t.minute);
+    EXPECT_EQ(RandomSeed(),
+              (uint32_t(t.second) * 256 + t.hundredths) * 65536u + t.hour * 256u + t.minute);
 }
 
 TEST_F(ConsoleTest, WaitsPresentFirstAndDoNotDrift) {

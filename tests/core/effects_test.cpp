@@ -1,11 +1,12 @@
 // The Bresenham blank line, the radar wipe and the typewriter.
+#include "screen/effects.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 
 #include "scenario.h"
-#include "screen/effects.h"
 
 namespace corvo {
 namespace {
@@ -34,7 +35,10 @@ TEST_F(EffectsTest, BlankLineFromTheCentre) {
         std::vector<Cell> mustNotHold;
     };
     const Case cases[] = {
-        {0, 0, 40, {{39, 12}, {38, 12}, {37, 11}, {36, 11}, {35, 11}, {34, 10}, {1, 0}, {0, 0}},
+        {0,
+         0,
+         40,
+         {{39, 12}, {38, 12}, {37, 11}, {36, 11}, {35, 11}, {34, 10}, {1, 0}, {0, 0}},
          {{38, 11}}},
         {15, 0, 25, {{39, 12}, {38, 11}, {37, 11}, {36, 10}, {16, 0}, {15, 0}}, {{38, 12}}},
         {51, 0, 13, {{40, 11}, {41, 10}, {45, 6}, {51, 0}}, {{40, 12}}},
@@ -46,11 +50,11 @@ TEST_F(EffectsTest, BlankLineFromTheCentre) {
         const std::set<Cell> blanked(cells.begin(), cells.end());
         EXPECT_EQ(cells.size(), c.cells) << "to " << c.x2 << "," << c.y2;
         for (const auto& cell : c.mustHold)
-            EXPECT_TRUE(blanked.count(cell)) << "to " << c.x2 << "," << c.y2 << " misses "
-                                             << cell.first << "," << cell.second;
+            EXPECT_TRUE(blanked.count(cell))
+                << "to " << c.x2 << "," << c.y2 << " misses " << cell.first << "," << cell.second;
         for (const auto& cell : c.mustNotHold)
-            EXPECT_FALSE(blanked.count(cell)) << "to " << c.x2 << "," << c.y2 << " has "
-                                              << cell.first << "," << cell.second;
+            EXPECT_FALSE(blanked.count(cell))
+                << "to " << c.x2 << "," << c.y2 << " has " << cell.first << "," << cell.second;
     }
     EXPECT_EQ(BlankedBy(5, 5, 5, 5).size(), 1u);  // a line of one cell stays inside the screen
 }
@@ -87,7 +91,7 @@ TEST_F(EffectsTest, TypeOutStopsBeforeTheBar) {
     };
     const Case cases[] = {
         {"ab|cdef|", "ab"},
-        {"|x|y", "|x"},        // the first character is printed even when it is a bar
+        {"|x|y", "|x"},  // the first character is printed even when it is a bar
         {"Whats up?|", "Whats up?"},
         {"no bar", "no bar"},  // a text without a bar stops at its end
         {"a|", "a"},
@@ -97,7 +101,8 @@ TEST_F(EffectsTest, TypeOutStopsBeforeTheBar) {
         MoveCursor(13, 6);
         TypeOut(MakeShortText(c.text));
         EXPECT_EQ(testing::RowText(gDisplay, 6, 13, 12 + static_cast<int>(c.shown.size()) + 1),
-                  c.shown + " ") << c.text;
+                  c.shown + " ")
+            << c.text;
         EXPECT_EQ(CursorColumn(), 13 + c.shown.size()) << c.text;
     }
     testhost::Reset();
@@ -108,9 +113,8 @@ TEST_F(EffectsTest, TypeOutStopsBeforeTheBar) {
 TEST_F(EffectsTest, TypeOutPausesThirtyToOneHundredTwentyNineMsAfterEachCharacter) {
     // When each column first shows on screen: the time a character was typed.
     std::map<int, uint64_t> firstShown;
-    testhost::OnPresent([&](const DisplayModel& d, uint64_t now) {
-        firstShown.emplace(d.cursorColumn, now);
-    });
+    testhost::OnPresent(
+        [&](const DisplayModel& d, uint64_t now) { firstShown.emplace(d.cursorColumn, now); });
     MoveCursor(1, 1);
     const std::string text(70, 'x');
     TypeOut(MakeShortText(text + "|"));

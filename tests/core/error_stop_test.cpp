@@ -1,8 +1,6 @@
 // The error stop: each failing answer-file operation prints its message in its exact form, ends
 // the program with its code, and releases the music on the way out.
 #include <gtest/gtest.h>
-
-#include <regex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
 
 #include "app/program.h"
 #include "platform/player.h"
@@ -23,7 +22,7 @@ using testing::Key;
 const std::regex kMessageForm(R"(Runtime error \d{3} at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n)");
 
 class ErrorStopTest : public testing::ProgramTest {
-protected:
+  protected:
     // A whole run that chooses the role and answers with the keys.
     int Run(const std::string& menuKeys, const std::string& answerKeys) {
         testhost::TypeKeys("h" + menuKeys + "\r" + answerKeys);
@@ -49,7 +48,11 @@ TEST_F(ErrorStopTest, TheFilesNameTakenByAFolder) {
 }
 
 TEST_F(ErrorStopTest, ALinkUnderTheNameIsNeverFollowed) {
-    { FILE* f = std::fopen("precious.txt", "wb"); std::fputs("keep me", f); std::fclose(f); }
+    {
+        FILE* f = std::fopen("precious.txt", "wb");
+        std::fputs("keep me", f);
+        std::fclose(f);
+    }
     ASSERT_EQ(::symlink("precious.txt", "vododara.app"), 0);
     EXPECT_EQ(Run(Key(0, 77), ""), ELOOP);  // the Writer: created after the screen went dark
     ExpectMessage(ELOOP);
@@ -88,8 +91,8 @@ std::pair<int, std::string> InterviewWithFileLimit(rlim_t limitBytes, const std:
         ::setrlimit(RLIMIT_FSIZE, &limit);
         testhost::TypeKeys("h\r" + keys);
         const int code = testhost::RunToEnd(RunProgram);
-        const bool formed = !testhost::ErrorStopped() ||
-                            std::regex_match(testhost::ErrorMessage(), kMessageForm);
+        const bool formed =
+            !testhost::ErrorStopped() || std::regex_match(testhost::ErrorMessage(), kMessageForm);
         ::_exit(formed ? code : 200);
     }
     int status = 0;

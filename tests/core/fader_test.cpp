@@ -14,7 +14,9 @@ TEST_F(FaderTest, FadeOutStepsEachComponentDownAfterItsWait) {
     WritePaletteRegister(5, 63, 0, 10);
     SaveDisplayState();
     std::vector<std::pair<uint64_t, DacRegister>> seen;
-    testhost::OnPresent([&](const DisplayModel& d, uint64_t now) { seen.push_back({now, d.dac[5]}); });
+    testhost::OnPresent([&](const DisplayModel& d, uint64_t now) {
+        seen.push_back({now, d.dac[5]});
+    });
     FadeOut();
     ASSERT_EQ(seen.size(), 64u);
     // Each wait presents the palette of the step before: the first change shows after 15 ms.

@@ -1,10 +1,11 @@
 // The role menu: the highlight moves and wraps, keys typed ahead wait for the first frame, and the
 // credits scroll across row 2 in a 252-frame cycle that keys do not interrupt.
+#include "app/menu.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "app/menu.h"
 #include "app/program.h"
 #include "scenario.h"
 #include "screen/images.h"
@@ -21,13 +22,14 @@ const std::string kCredits =
     std::string(78, ' ') +
     "Corvo Application Generator Version 5.0 Coded by Rusted Iron Gull   Layout By Tavleorn"
     "    Greets go out to: Fernwatch, Tavelorn, Ploverly, Garro "
-    "and all the guys on IRC....." " ";
+    "and all the guys on IRC....."
+    " ";
 
 const std::string kLeft = Key(0, 75), kRight = Key(0, 77), kUp = Key(0, 72), kF1 = Key(0, 59);
 const std::string kEsc = Key(27);
 
 class MenuTest : public testing::ProgramTest {
-protected:
+  protected:
     // Shows the menu and runs it with the keys typed ahead and Esc at stopAt; returns the display
     // as it was last presented before the Esc.
     DisplayModel MenuAfter(const std::string& keys, uint64_t stopAt = 5000 * kMs) {
@@ -166,7 +168,7 @@ TEST_F(MenuTest, AFrameIsDrawnBeforeTheFirstKeyIsHandled) {
     ASSERT_EQ(testhost::RunToEnd([] { RoleMenu(); }), 0);
     const std::vector<std::pair<uint64_t, int>> seen(highlightAt.begin(), highlightAt.end());
     ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(seen[0], (std::pair<uint64_t, int>{0, 0}));    // the first frame, item 0 as drawn
+    EXPECT_EQ(seen[0], (std::pair<uint64_t, int>{0, 0}));  // the first frame, item 0 as drawn
     EXPECT_EQ(seen[1], (std::pair<uint64_t, int>{80 * kMs, 1}));  // then the Right
 }
 

@@ -1,8 +1,9 @@
 // The device choice, the module start and its statuses, and the volume fades, on the recording
 // player and the virtual clock.
+#include "music/music.h"
+
 #include <gtest/gtest.h>
 
-#include "music/music.h"
 #include "platform/player.h"
 #include "scenario.h"
 
@@ -14,7 +15,7 @@ using testing::kMs;
 using testing::RowText;
 
 class MusicTest : public testing::ProgramTest {
-protected:
+  protected:
     void SetUp() override {
         ProgramTest::SetUp();
         SetCtrlBreakCheck(false);
@@ -68,8 +69,8 @@ TEST_F(MusicTest, WhatEachOutcomeLeavesOnTheScreen) {
         const char* name;
         char key;
         uint16_t status;
-        uint8_t rowAfter;       // the cursor row when StartMusic returns
-        std::string lastLine;   // the row above the cursor
+        uint8_t rowAfter;      // the cursor row when StartMusic returns
+        std::string lastLine;  // the row above the cursor
     };
     // The list takes rows 1-3, the prompt row 5; the echo's line end leaves the cursor on row 6.
     const Case cases[] = {
@@ -77,7 +78,8 @@ TEST_F(MusicTest, WhatEachOutcomeLeavesOnTheScreen) {
         {"PC Speaker adds an empty line", 'a', kPlayStatusPlaying, 7, ""},
         {"a file error writes an empty line", 'h', kPlayStatusFileError, 7, ""},
         {"already playing writes an empty line", 'h', kPlayStatusAlreadyPlaying, 7, ""},
-        {"too little memory says so", 'h', kPlayStatusNoMemory, 7, "Insufficient memory for sound!"},
+        {"too little memory says so", 'h', kPlayStatusNoMemory, 7,
+         "Insufficient memory for sound!"},
         {"an unknown status writes nothing", 'h', 3, 6, "Select an output device : h"},
     };
     for (const auto& c : cases) {
@@ -91,7 +93,8 @@ TEST_F(MusicTest, WhatEachOutcomeLeavesOnTheScreen) {
         EXPECT_EQ(CursorColumn(), 1) << c.name;
         const std::string above = RowText(gDisplay, c.rowAfter - 1);
         EXPECT_EQ(above.substr(0, c.lastLine.size()), c.lastLine) << c.name;
-        EXPECT_EQ(above.substr(c.lastLine.size()), std::string(80 - c.lastLine.size(), ' ')) << c.name;
+        EXPECT_EQ(above.substr(c.lastLine.size()), std::string(80 - c.lastLine.size(), ' '))
+            << c.name;
     }
 }
 

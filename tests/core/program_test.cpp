@@ -1,8 +1,9 @@
 // Whole runs from RunProgram: the Esc path and a questionnaire path on the virtual clock against
 // the durations they are written to take, the no-sound path, and the display put back at the end.
+#include "app/program.h"
+
 #include <gtest/gtest.h>
 
-#include "app/program.h"
 #include "platform/player.h"
 #include "scenario.h"
 #include "screen/images.h"
@@ -18,7 +19,7 @@ constexpr uint64_t kFadeNs = 960 * kMs;
 constexpr uint64_t kWipeNs = 3000 * kMs;  // 210 retraces at 70 Hz
 
 class ProgramRunTest : public testing::ProgramTest {
-protected:
+  protected:
     std::vector<Call> CallsOf(Call::Kind kind) const {
         std::vector<Call> calls;
         for (const auto& call : recplayer::Calls())
@@ -99,7 +100,8 @@ TEST_F(ProgramRunTest, AQuestionnairePathStartsItsExitInTheDark) {
 }
 
 TEST_F(ProgramRunTest, TheDisplayFoundAtStartIsPutBack) {
-    for (const std::string& keys : std::vector<std::string>{"h" + Key(27), "p" + Key(27), "a\r" + std::string(15, '\r')}) {
+    for (const std::string& keys :
+         std::vector<std::string>{"h" + Key(27), "p" + Key(27), "a\r" + std::string(15, '\r')}) {
         SetUp();
         FillFoundDisplay();
         const DisplayModel found = gDisplay;
@@ -135,7 +137,8 @@ TEST_F(ProgramRunTest, AKeyTypedDuringTheTitleWaitsForTheMenu) {
     testhost::TypeKeysAt(duringTitle, Key(0, 77) + Key(27));
     std::vector<std::pair<uint64_t, uint8_t>> writerAttribute;
     testhost::OnPresent([&](const DisplayModel& d, uint64_t now) {
-        if (d.cells[18 * 160 + 23 * 2] == 'A') writerAttribute.push_back({now, d.cells[18 * 160 + 23 * 2 + 1]});
+        if (d.cells[18 * 160 + 23 * 2] == 'A')
+            writerAttribute.push_back({now, d.cells[18 * 160 + 23 * 2 + 1]});
     });
     ASSERT_EQ(testhost::RunToEnd(RunProgram), 0);
     const uint64_t menuIn = kWipeNs + 3 * kFadeNs + 400 * kMs;

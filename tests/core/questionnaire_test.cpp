@@ -1,9 +1,10 @@
 // Whole interviews on the test console, from the menu's Enter to the end of the exit sequence,
 // compared byte for byte with the answer file each role must leave.
+#include "app/questionnaire.h"
+
 #include <gtest/gtest.h>
 
 #include "app/program.h"
-#include "app/questionnaire.h"
 #include "scenario.h"
 
 namespace corvo {
@@ -21,7 +22,7 @@ std::string Repeat(const std::string& s, int n) {
 }
 
 class QuestionnaireTest : public testing::ProgramTest {
-protected:
+  protected:
     // Runs one role's questionnaire with the keys typed ahead; returns the exit code.
     int Interview(int16_t role, const std::string& keys) {
         SetCtrlBreakCheck(false);
@@ -52,19 +53,20 @@ TEST_F(QuestionnaireTest, EveryRoleAnsweredWithEnterAloneLeavesItsFile) {
                               kEnterAnswer + "Programing for - " + kEnterAnswer + "Languages - " +
                               kEnterAnswer + "Affils - " + kEnterAnswer + "Self Rating - " +
                               kEnterAnswer + "Comments - " + Repeat(kEnterAnswer, 5);
-    const std::string musician = "Corvo Musician Application\r\nUser Handle - " + kEnterAnswer +
-                                 kEnterAnswer + "Age - " + kEnterAnswer + "City/State - " +
-                                 kEnterAnswer + "Voice # - \r\n" + kEnterAnswer + "Modeming - " +
-                                 kEnterAnswer + "Makeing Music for - " + kEnterAnswer +
-                                 "Mods are - " + kEnterAnswer + "Affils - " + kEnterAnswer +
-                                 "Self Rating - " + kEnterAnswer + "Comments - \r\n" +
-                                 Repeat(kEnterAnswer, 5);
+    const std::string musician =
+        "Corvo Musician Application\r\nUser Handle - " + kEnterAnswer + kEnterAnswer + "Age - " +
+        kEnterAnswer + "City/State - " + kEnterAnswer + "Voice # - \r\n" + kEnterAnswer +
+        "Modeming - " + kEnterAnswer + "Makeing Music for - " + kEnterAnswer + "Mods are - " +
+        kEnterAnswer + "Affils - " + kEnterAnswer + "Self Rating - " + kEnterAnswer +
+        "Comments - \r\n" + Repeat(kEnterAnswer, 5);
     struct Case {
         int16_t role;
         const std::string& file;
         std::size_t bytes;
     };
-    const Case cases[] = {{kArtist, artist, 185}, {kWriter, writer, 187}, {kCoder, coder, 187},
+    const Case cases[] = {{kArtist, artist, 185},
+                          {kWriter, writer, 187},
+                          {kCoder, coder, 187},
                           {kMusician, musician, 196}};
     for (const auto& c : cases) {
         SetUp();
@@ -78,18 +80,19 @@ TEST_F(QuestionnaireTest, EveryRoleAnsweredWithEnterAloneLeavesItsFile) {
 
 TEST_F(QuestionnaireTest, AnInterviewWithEveryKindOfKeystroke) {
     const std::string sixtyTwo(62, 'n');
-    const std::string keys = "ab\bc\r"                        // handle: erase inside the answer
-                             "\bJo\r"                          // name: Backspace first
-                             "\b\b42\r"                        // age: two Backspaces first
-                             "\bx\by\r"                        // city: Backspace, x, Backspace
-                             + Key(0, 72) + "555\r"            // voice: an extended key
-                             + sixtyTwo                        // modeming: ends at the limit
-                             + "7" + Key(27) + "!\r"           // years: Esc inside an answer
-                             + Repeat("\r", 8);
+    const std::string keys =
+        "ab\bc\r"                // handle: erase inside the answer
+        "\bJo\r"                 // name: Backspace first
+        "\b\b42\r"               // age: two Backspaces first
+        "\bx\by\r"               // city: Backspace, x, Backspace
+        + Key(0, 72) + "555\r"   // voice: an extended key
+        + sixtyTwo               // modeming: ends at the limit
+        + "7" + Key(27) + "!\r"  // years: Esc inside an answer
+        + Repeat("\r", 8);
     ASSERT_EQ(Interview(kMusician, keys), 0);
     const std::string expected =
-        "Corvo Musician Application\r\nUser Handle - ab\b \bc" + kEnterAnswer +
-        "\b \bJo" + kEnterAnswer + "Age - \b \b\b42" + kEnterAnswer + "City/State - \b \bx\b \by" +
+        "Corvo Musician Application\r\nUser Handle - ab\b \bc" + kEnterAnswer + "\b \bJo" +
+        kEnterAnswer + "Age - \b \b\b42" + kEnterAnswer + "City/State - \b \bx\b \by" +
         kEnterAnswer + "Voice # - \r\n" + Key(0, 72) + "555" + kEnterAnswer + "Modeming - " +
         sixtyTwo + "\r\n" + "Makeing Music for - 7\x1b!" + kEnterAnswer + "Mods are - " +
         kEnterAnswer + "Affils - " + kEnterAnswer + "Self Rating - " + kEnterAnswer +
@@ -126,8 +129,9 @@ TEST_F(QuestionnaireTest, TheArtistsAnswersAreBlankedBeforeQuestionA) {
 TEST_F(QuestionnaireTest, TheClosingMessageAndTheCloseAfterItsPause) {
     uint64_t closingShownAt = 0;
     testhost::OnPresent([&](const DisplayModel& d, uint64_t now) {
-        if (closingShownAt == 0 && RowText(d, 9, 13, 69) ==
-            "apply@example.org or corvo@example.org via internet email") closingShownAt = now;
+        if (closingShownAt == 0 &&
+            RowText(d, 9, 13, 69) == "apply@example.org or corvo@example.org via internet email")
+            closingShownAt = now;
     });
     ASSERT_EQ(Interview(kCoder, Repeat("\r", 15)), 0);
     ASSERT_NE(closingShownAt, 0u);

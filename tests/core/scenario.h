@@ -34,12 +34,11 @@ inline uint8_t AttributeAt(const DisplayModel& display, int column, int row) {
 
 // A test in its own empty folder with everything the program touches reset.
 class ProgramTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previous_ = std::filesystem::current_path();
         folder_ = std::filesystem::temp_directory_path() /
-                  ("corvo-test-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(counter_++));
+                  ("corvo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         std::filesystem::current_path(folder_);
@@ -56,7 +55,7 @@ protected:
     std::string ReadFile(const std::string& name) const;
     std::filesystem::path folder_;
 
-private:
+  private:
     std::filesystem::path previous_;
     static inline int counter_ = 0;
 };
