@@ -4,11 +4,13 @@
 #   ./dev.sh run        build and start corvo in this terminal, with the shipped music module
 #   ./dev.sh test       build with warnings as errors and run every test
 #   ./dev.sh sanitize   build and run the tests with the given sanitizers (default address,undefined)
+#   ./dev.sh fuzz [s]   build the libFuzzer targets with clang and run each for s seconds (30)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libgtest-dev
-          libpng-dev zlib1g-dev console-setup-linux tmux xmp openmpt123 clang)
+          libpng-dev zlib1g-dev console-setup-linux tmux xmp openmpt123 clang
+          libclang-rt-14-dev)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 install_missing() {
@@ -52,8 +54,27 @@ case "${1:-}" in
             -DCMAKE_BUILD_TYPE=Debug
         run_tests "build-${sanitizers//,/-}"
         ;;
+    fuzz)
+        install_missing
+        seconds=${2:-30}
+        case "$seconds" in
+            '' | *[!0-9]*) echo "fuzz: seconds must be a whole number" >&2; exit 2 ;;
+        esac
+        CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCORVO_FUZZ=ON -DCORVO_WERROR=ON -DBUILD_TESTING=OFF \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        targets=(key_decoder module_load)
+        cmake --build build-fuzz -j "$jobs" --target "${targets[@]/#/fuzz_}"
+        for target in "${targets[@]}"; do
+            # New inputs go to the build folder's corpus; the seeds in fuzz/corpus stay as they are.
+            mkdir -p "build-fuzz/corpus/$target" "build-fuzz/artifacts/$target"
+            echo "Fuzzing $target for $seconds s"
+            "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+                -artifact_prefix="build-fuzz/artifacts/$target/" \
+                "build-fuzz/corpus/$target" "fuzz/corpus/$target"
+        done
+        ;;
     *)
-        echo "usage: $0 run | test | sanitize [address,undefined | thread]" >&2
+        echo "usage: $0 run | test | sanitize [address,undefined | thread] | fuzz [seconds]" >&2
         exit 2
         ;;
 esac
