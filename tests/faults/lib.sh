@@ -1,0 +1,66 @@
+# Shared steps of the fault runs: the e2e harness, a run started in a pane whose text is kept
+# for comparison, the way to the menu and to the first answer, and checks of the exit status,
+# the pane and the answer file. Source it after setting corvo to the binary's path.
+. "$(dirname "${BASH_SOURCE[0]}")/../e2e/harness.sh"
+
+RUN_DIR=""
+BEFORE=""
+MARKER=""
+
+# fault_start NAME COMMAND...: a fresh pane that runs COMMAND in the run folder; BEFORE holds
+# the pane as it was before the program started. e2e_setup must have run.
+fault_start() {
+    MARKER="corvo fault run: $1"
+    shift
+    RUN_DIR="$E2E_DIR/run"
+    e2e_start "$MARKER" "$@"
+    e2e_wait_for_text "$MARKER" 30
+    BEFORE=$(e2e_capture)
+    e2e_go
+}
+
+fault_to_menu() {
+    e2e_wait_for_text "Select an output device" 60
+    e2e_send_keys "${1:-p}"
+    e2e_wait_for_text "APPLY AS ARTIST" 60
+}
+
+# To the Artist's first answer: the handle question typed out and its label recorded.
+fault_to_first_answer() {
+    fault_to_menu
+    e2e_send_keys Enter
+    e2e_wait_for_text "Whats your handle?" 60
+}
+
+# fault_wait_for_row ROW TEXT: waits until the pane's row (1-based) shows TEXT.
+fault_wait_for_row() {
+    local row=$1 text=$2 deadline=$((SECONDS + 30))
+    while ! e2e_capture | sed -n "${row}p" | grep -qF -- "$text"; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "row $row never showed: $text"
+        sleep 0.2
+    done
+}
+
+fault_expect_status() {
+    local status
+    status=$(e2e_wait_for_exit "${2:-60}")
+    [ "$status" = "$1" ] || e2e_fail "exit status $status, expected $1"
+}
+
+fault_expect_pane_as_before() {
+    [ "$(e2e_capture)" = "$BEFORE" ] || e2e_fail "the pane does not show what it showed before"
+}
+
+# fault_expect_file BYTES: the answer file holds exactly BYTES (given with printf escapes).
+fault_expect_file() {
+    printf "$1" >"$E2E_DIR/expected.app"
+    [ -f "$RUN_DIR/vododara.app" ] || e2e_fail "no answer file"
+    cmp "$E2E_DIR/expected.app" "$RUN_DIR/vododara.app" >&2 ||
+        e2e_fail "the answer file differs: $(od -c "$RUN_DIR/vododara.app" | head -20)"
+}
+
+# Ends one run inside a script that makes several.
+fault_end_run() {
+    e2e_cleanup
+    trap - EXIT
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Where the program's own output goes when the surroundings are unusual.
+#   stdout_file: standard output redirected to a file: the device list and prompt go to the
+#                file, the display stays on the terminal, and the run ends normally.
+#   no_audio:    SDL pointed at an audio driver that does not exist: the list has no Sound
+#                Blaster, the PC Speaker can still be chosen, and the run ends normally.
+# Usage: output.sh CORVO stdout_file|no_audio
+set -u
+corvo=$(readlink -f "$1")
+. "$(dirname "$0")/lib.sh"
+
+stdout_to_file() {
+    # The redirection is made by a shell whose script is fixed; the binary comes in as $0.
+    fault_start "standard output to a file" sh -c 'exec "$0" >out.txt' "$corvo"
+    local deadline=$((SECONDS + 60))
+    until grep -qF "Select an output device : " "$RUN_DIR/out.txt" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "out.txt never got the prompt"
+        sleep 0.2
+    done
+    e2e_shows "Select an output device" && e2e_fail "the prompt showed on the terminal"
+    e2e_send_keys p
+    e2e_wait_for_text "APPLY AS ARTIST" 60
+    e2e_send_keys Escape
+    fault_expect_status 0
+    fault_expect_pane_as_before
+    grep -qF "p.    No sound" "$RUN_DIR/out.txt" || e2e_fail "out.txt lacks the No sound entry"
+    grep -qF "a.    PC Speaker" "$RUN_DIR/out.txt" || e2e_fail "out.txt lacks the PC Speaker entry"
+    # No sound echoes no letter: the prompt's line is only ended.
+    [ "$(tail -c 28 "$RUN_DIR/out.txt" | od -An -c | tr -d ' \n')" = \
+      'Selectanoutputdevice:\r\n' ] || e2e_fail "out.txt does not end with the prompt's line"
+}
+
+no_audio() {
+    fault_start "no audio device" env SDL_AUDIODRIVER=corvo-no-such-driver "$corvo"
+    e2e_wait_for_text "Select an output device" 60
+    e2e_shows "Sound Blaster" && e2e_fail "Sound Blaster listed without an audio device"
+    e2e_shows "a.    PC Speaker" || e2e_fail "PC Speaker not listed"
+    e2e_send_keys a
+    e2e_wait_for_text "APPLY AS ARTIST" 60
+    e2e_send_keys Escape
+    fault_expect_status 0
+    fault_expect_pane_as_before
+}
+
+e2e_setup
+case "${2:-}" in
+    stdout_file) stdout_to_file ;;
+    no_audio) no_audio ;;
+    *) echo "usage: $0 CORVO stdout_file|no_audio" >&2; exit 2 ;;
+esac
+echo "PASS"
