@@ -12,6 +12,9 @@ packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libgtest-d
           libpng-dev zlib1g-dev console-setup-linux tmux xmp openmpt123 clang
           libclang-rt-14-dev)
 jobs=$(nproc 2>/dev/null || echo 2)
+# The end-to-end runs spend their time waiting on a real-time program: run at least eight tests
+# at once whatever the core count.
+test_jobs=$(( jobs > 8 ? jobs : 8 ))
 
 install_missing() {
     local missing=()
@@ -33,7 +36,7 @@ build() {  # build <folder> [cmake options...]
 }
 
 run_tests() {  # run_tests <folder>
-    ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 600
+    ctest --test-dir "$1" --output-on-failure -j "$test_jobs" --timeout 600
 }
 
 case "${1:-}" in
