@@ -1,14 +1,18 @@
-// Benchmark: the bytes the renderer writes for a whole fade (64 steps, every DAC register one
-// step darker each time) over the built-in screens and a screen of random colour runs, against
-// its own full redraw and a plain redraw with a complete SGR per cell; and the time per frame.
-// Usage: terminal_bytes_bench
-#include <chrono>
+// Benchmark: the bytes the renderer writes against a renderer that redraws every cell with its
+// colours each frame, for the same frames in the same run: the whole Esc path of the program
+// driven on the virtual-clock host (every presented frame fed to both), and whole fades over the
+// built-in screens and a screen of random colour runs. Prints markdown table rows.
+// Usage: terminal_bytes_bench [ESC_AFTER_SECONDS]
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
+#include "app/program.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/renderer.h"
+#include "platform/test/recording_player.h"
+#include "platform/test/test_host.h"
 #include "screen/images.h"
 
 namespace {
@@ -64,16 +68,21 @@ std::size_t PlainRedrawBytes(const DisplayModel& model) {
     return bytes;
 }
 
-void Measure(const char* name, DisplayModel model, ColourDepth depth) {
-    Renderer renderer(depth);
+void Row(const std::string& measure, double realBytes, double plainBytes, bool withTarget) {
+    const double ratio = realBytes / plainBytes;
+    std::printf("| terminal output | %s | full redraw %.0f B | %.0f B | %.4f | %s | %s |\n",
+                measure.c_str(), plainBytes, realBytes, ratio, withTarget ? "< 0.25" : "-",
+                withTarget ? (ratio < 0.25 ? "met" : "MISSED") : "-");
+}
+
+// A whole fade-out of the model: the bytes of its 64 steps, by the renderer and by the plain
+// redraw, after a first full frame.
+void MeasureFade(const char* name, DisplayModel model) {
+    Renderer renderer(ColourDepth::kTrueColour);
     std::string frame;
     renderer.Render(model, frame);
-    const std::size_t fullBytes = frame.size();
-    const std::size_t plainBytes = PlainRedrawBytes(model);
-    std::size_t firstStepBytes = 0;
     std::size_t fadeBytes = 0;
-    std::size_t largestStepBytes = 0;
-    const auto start = std::chrono::steady_clock::now();
+    std::size_t plainBytes = 0;
     for (int step = 0; step < kFadeSteps; ++step) {
         for (corvo::DacRegister& dac : model.dac) {
             if (dac.red > 0) --dac.red;
@@ -82,31 +91,90 @@ void Measure(const char* name, DisplayModel model, ColourDepth depth) {
         }
         frame.clear();
         renderer.Render(model, frame);
-        if (step == 0) firstStepBytes = frame.size();
         fadeBytes += frame.size();
-        if (frame.size() > largestStepBytes) largestStepBytes = frame.size();
+        plainBytes += PlainRedrawBytes(model);
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    const double microsPerFrame =
-        std::chrono::duration<double, std::micro>(elapsed).count() / kFadeSteps;
-    std::printf(
-        "%-14s %-9s full %6zu  plain %6zu  first step %6zu  largest step %6zu  "
-        "fade %8zu  %.1f us/frame\n",
-        name, depth == ColourDepth::kTrueColour ? "24-bit" : "256", fullBytes, plainBytes,
-        firstStepBytes, largestStepBytes, fadeBytes, microsPerFrame);
+    Row(std::string("fade step over ") + name + " (mean of 64)",
+        static_cast<double>(fadeBytes) / kFadeSteps, static_cast<double>(plainBytes) / kFadeSteps,
+        true);
+}
+
+// Every frame the program presents on its way, fed to both renderers.
+struct PathCount {
+    Renderer renderer{ColourDepth::kTrueColour};
+    std::string frame;
+    DisplayModel previous{};
+    bool first = true;
+    int frames = 0;
+    int fadeSteps = 0;
+    double fadeBytes = 0;
+    double fadePlainBytes = 0;
+    double bytes = 0;
+    double plainBytes = 0;
+    double seconds = 0;
+
+    void Present(const DisplayModel& model, uint64_t atNs) {
+        frame.clear();
+        renderer.Render(model, frame);
+        const auto plain = static_cast<double>(PlainRedrawBytes(model));
+        bytes += static_cast<double>(frame.size());
+        plainBytes += plain;
+        // A fade step: the palette moved and nothing else did.
+        if (!first && model.cells == previous.cells && model.dac != previous.dac) {
+            ++fadeSteps;
+            fadeBytes += static_cast<double>(frame.size());
+            fadePlainBytes += plain;
+        }
+        previous = model;
+        first = false;
+        ++frames;
+        seconds = static_cast<double>(atNs) / 1e9;
+    }
+};
+
+PathCount gPath;
+
+// Runs the program from the start to its end on the virtual clock: the device key, the menu
+// until Esc arrives at escAtNs, the exit sequence.
+void MeasurePath(std::string_view deviceKey, uint64_t escAtNs, const std::string& what) {
+    corvo::testhost::Reset();
+    corvo::recplayer::Reset();
+    gPath = PathCount{};
+    corvo::testhost::OnPresent(
+        [](const DisplayModel& model, uint64_t atNs) { gPath.Present(model, atNs); });
+    corvo::testhost::TypeKeys(deviceKey);
+    corvo::testhost::TypeKeysAt(escAtNs, "\x1b");
+    const int exitCode = corvo::testhost::RunToEnd(corvo::RunProgram);
+    if (exitCode != 0) {
+        std::fprintf(stderr, "terminal_bytes_bench: the program ended with %d\n", exitCode);
+        std::exit(1);
+    }
+    char measure[200];
+    std::snprintf(measure, sizeof measure,
+                  "%s: fade step (mean of %d in the path)", what.c_str(), gPath.fadeSteps);
+    Row(measure, gPath.fadeBytes / gPath.fadeSteps, gPath.fadePlainBytes / gPath.fadeSteps, true);
+    std::snprintf(measure, sizeof measure, "%s: whole path, %d frames over %.1f s", what.c_str(),
+                  gPath.frames, gPath.seconds);
+    Row(measure, gPath.bytes, gPath.plainBytes, false);
 }
 
 }  // namespace
 
-int main() {
-    std::printf(
-        "Bytes written per frame (a fade is %d steps; plain: a complete 24-bit SGR per cell)\n",
-        kFadeSteps);
-    for (ColourDepth depth : {ColourDepth::kTrueColour, ColourDepth::kXterm256}) {
-        Measure("random runs", RandomRuns(), depth);
-        Measure("title", WithImage(corvo::kTitleScreen), depth);
-        Measure("menu", WithImage(corvo::kMenuScreen), depth);
-        Measure("questionnaire", WithImage(corvo::kQuestionnaireScreen), depth);
-        Measure("goodbye", WithImage(corvo::kGoodbyeScreen), depth);
+int main(int argc, char** argv) {
+    const double escAfterSeconds = argc > 1 ? std::strtod(argv[1], nullptr) : 10.0;
+    if (escAfterSeconds <= 0) {
+        std::fprintf(stderr, "usage: terminal_bytes_bench [ESC_AFTER_SECONDS]\n");
+        return 2;
     }
+    const auto escAtNs = static_cast<uint64_t>(escAfterSeconds * 1e9);
+    char what[120];
+    std::snprintf(what, sizeof what, "Esc path with title (\"h\", Esc at %.0f s)", escAfterSeconds);
+    MeasurePath("h", escAtNs, what);
+    std::snprintf(what, sizeof what, "Esc path, no sound (\"p\", Esc at %.0f s)", escAfterSeconds);
+    MeasurePath("p", escAtNs, what);
+    MeasureFade("the title", WithImage(corvo::kTitleScreen));
+    MeasureFade("the menu", WithImage(corvo::kMenuScreen));
+    MeasureFade("the questionnaire", WithImage(corvo::kQuestionnaireScreen));
+    MeasureFade("the goodbye screen", WithImage(corvo::kGoodbyeScreen));
+    MeasureFade("random colour runs", RandomRuns());
 }

@@ -1,0 +1,461 @@
+// The pty driver: starts programs as the controlling process of 80 x 25 ptys it holds, reads
+// everything they write, types keys into them and samples their CPU time from /proc. Prints
+// markdown table rows for the timing probe's figures and for the real corvo while it waits.
+// Usage: pty_bench timing PROBE FOLDER TYPED_CHARACTERS EXIT_RUNS
+//        pty_bench waiting CORVO FOLDER SECONDS ESC_AFTER_SECONDS
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kNsPerMs = 1'000'000;
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+constexpr std::size_t kTailBytes = 8192;
+
+uint64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * kNsPerSecond + static_cast<uint64_t>(now.tv_nsec);
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "pty_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// One program in its own pty. Everything it writes is counted and the last bytes kept.
+struct Session {
+    std::string name;
+    pid_t pid = -1;
+    int master = -1;
+    uint64_t startNs = 0;
+    uint64_t bytes = 0;
+    uint64_t lastOutputNs = 0;
+    std::string tail;
+    bool exited = false;
+    int status = 0;
+    uint64_t exitNs = 0;
+};
+
+std::deque<Session> gSessions;
+
+Session* Spawn(const std::string& name, const std::vector<std::string>& args,
+               const std::filesystem::path& folder,
+               const std::vector<std::pair<std::string, std::string>>& environment) {
+    Session* session = &gSessions.emplace_back();
+    session->name = name;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    const pid_t pid = forkpty(&session->master, nullptr, nullptr, &size);
+    if (pid < 0) Fail("forkpty: " + std::string(std::strerror(errno)));
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("COLORTERM", "truecolor", 1);
+        for (const auto& [key, value] : environment) setenv(key.c_str(), value.c_str(), 1);
+        std::vector<char*> argv;
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    fcntl(session->master, F_SETFL, O_NONBLOCK);
+    session->pid = pid;
+    session->startNs = NowNs();
+    session->lastOutputNs = session->startNs;
+    return session;
+}
+
+// Reads whatever every pty holds, for at most waitNs, and notes the programs that ended.
+void Pump(uint64_t waitNs) {
+    std::vector<pollfd> fds;
+    std::vector<Session*> owners;
+    for (Session& s : gSessions) {
+        if (s.master < 0) continue;
+        fds.push_back({s.master, POLLIN, 0});
+        owners.push_back(&s);
+    }
+    const int timeoutMs = static_cast<int>(std::max<uint64_t>(waitNs / kNsPerMs, 1));
+    if (!fds.empty()) {
+        poll(fds.data(), fds.size(), timeoutMs);
+    } else {
+        usleep(static_cast<useconds_t>(timeoutMs) * 1000);
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        Session* s = owners[i];
+        if (fds[i].revents == 0) continue;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t count = read(s->master, buffer, sizeof buffer);
+            if (count > 0) {
+                s->bytes += static_cast<uint64_t>(count);
+                s->lastOutputNs = NowNs();
+                s->tail.append(buffer, static_cast<std::size_t>(count));
+                if (s->tail.size() > kTailBytes) s->tail.erase(0, s->tail.size() - kTailBytes);
+                continue;
+            }
+            if (count < 0 && errno == EAGAIN) break;
+            if (count < 0 && errno == EINTR) continue;
+            close(s->master);  // EIO: the last holder of the pty's other side has gone
+            s->master = -1;
+            break;
+        }
+    }
+    for (Session& s : gSessions) {
+        if (s.exited) continue;
+        int status = 0;
+        if (waitpid(s.pid, &status, WNOHANG) == s.pid) {
+            s.exited = true;
+            s.status = status;
+            s.exitNs = NowNs();
+        }
+    }
+}
+
+void TypeKeys(Session& s, std::string_view keys) {
+    if (s.master < 0 || write(s.master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        Fail(s.name + ": cannot type into the pty");
+}
+
+void WaitForExit(Session& s, uint64_t timeoutNs) {
+    const uint64_t deadline = NowNs() + timeoutNs;
+    while (!s.exited || s.master >= 0) {
+        if (NowNs() > deadline) Fail(s.name + ": did not end in time");
+        Pump(20 * kNsPerMs);
+    }
+}
+
+// utime + stime of a process in seconds.
+double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) Fail("cannot read /proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(paren + 2));
+    std::string field;
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) utime = std::stoull(field);
+        if (index == 15) {
+            stime = std::stoull(field);
+            break;
+        }
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void Row(const std::string& area, const std::string& measure, const std::string& reference,
+         const std::string& measured, const std::string& ratio, const std::string& target,
+         const std::string& verdict) {
+    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", area.c_str(), measure.c_str(),
+                reference.c_str(), measured.c_str(), ratio.c_str(), target.c_str(),
+                verdict.c_str());
+}
+
+std::string Format(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// ---- timing fidelity ----
+
+struct Figures {
+    double measuredNs = 0;
+    double idealNs = 0;
+    double worstRatio = 0;
+    int runs = 0;
+};
+
+std::map<std::string, Figures> ReadResults(const std::filesystem::path& file) {
+    std::map<std::string, Figures> figures;
+    std::ifstream in(file);
+    std::string name;
+    double measured = 0;
+    double ideal = 0;
+    while (in >> name >> measured >> ideal) {
+        Figures& f = figures[name];
+        f.measuredNs += measured;
+        f.idealNs += ideal;
+        f.worstRatio = std::max(f.worstRatio, measured / ideal);
+        ++f.runs;
+    }
+    return figures;
+}
+
+void TimingRow(const std::map<std::string, Figures>& figures, const std::string& key,
+               const std::string& measure, double targetRatio) {
+    const auto found = figures.find(key);
+    if (found == figures.end()) Fail("the probe wrote no figure for " + key);
+    const Figures& f = found->second;
+    const double ratio = f.measuredNs / f.idealNs;
+    const double idealMs = f.idealNs / f.runs / 1e6;
+    const double measuredMs = f.measuredNs / f.runs / 1e6;
+    const std::string target = targetRatio > 0 ? Format("<= %.2f", targetRatio) : "-";
+    const std::string verdict =
+        targetRatio <= 0 ? "-" : (f.worstRatio <= targetRatio ? "met" : "MISSED");
+    Row("timing", measure + " (" + std::to_string(f.runs) + " runs)",
+        Format("%.1f ms", idealMs), Format("%.1f ms", measuredMs),
+        Format("%.4f", ratio) + Format(" (worst %.4f)", f.worstRatio), target, verdict);
+}
+
+void RunTiming(const std::string& probe, const std::filesystem::path& folder, int characters,
+               int exitRuns) {
+    const auto results = std::filesystem::temp_directory_path() /
+                         ("corvo-timing-" + std::to_string(getpid()) + ".txt");
+    std::filesystem::remove(results);
+    const std::vector<std::pair<std::string, std::string>> sdl = {
+        {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/null"}};
+    Session* effects =
+        Spawn("probe", {probe, "effects", results.string(), std::to_string(characters)}, folder,
+              sdl);
+    WaitForExit(*effects, 600 * kNsPerSecond);
+    // The exit sequence with the music playing, and with no audio output at all (the player's
+    // stop then has nothing to close), alternately.
+    const std::vector<std::pair<std::string, std::string>> noAudio = {
+        {"SDL_AUDIODRIVER", "none"}};
+    for (int run = 0; run < 2 * exitRuns; ++run) {
+        Session* exitRun = Spawn("probe", {probe, "exit", results.string()}, folder,
+                                 run % 2 == 0 ? sdl : noAudio);
+        WaitForExit(*exitRun, 60 * kNsPerSecond);
+    }
+    const auto figures = ReadResults(results);
+    std::filesystem::remove(results);
+
+    Figures fades = figures.at("fade-out");
+    const Figures& fadeIns = figures.at("fade-in");
+    fades.measuredNs += fadeIns.measuredNs;
+    fades.idealNs += fadeIns.idealNs;
+    fades.worstRatio = std::max(fades.worstRatio, fadeIns.worstRatio);
+    fades.runs += fadeIns.runs;
+    TimingRow({{"fade", fades}}, "fade", "fade, 64 x 15 ms", 1.01);
+
+    // The typewriter: the mean pause per character against the nominal 79.5 ms, and the whole
+    // typing time against the pauses the generator actually drew.
+    const Figures& typed = figures.at("typewriter");
+    const double characterCount = figures.at("typewriter-chars").measuredNs;
+    const double meanPauseMs = typed.measuredNs / characterCount / 1e6;
+    Row("timing",
+        "typewriter, mean pause per character (" + Format("%.0f", characterCount) + " characters)",
+        "79.5 ms nominal; " + Format("%.2f ms drawn", typed.idealNs / characterCount / 1e6),
+        Format("%.2f ms", meanPauseMs),
+        Format("%.4f", typed.measuredNs / typed.idealNs) + " of drawn; " +
+            Format("%.4f", meanPauseMs / 79.5) + " of nominal",
+        "<= 1.01 of drawn", typed.measuredNs / typed.idealNs <= 1.01 ? "met" : "MISSED");
+
+    const Figures& scroller = figures.at("scroller");
+    const int frames = static_cast<int>(scroller.idealNs / (80.0 * kNsPerMs));
+    Row("timing", "scroller frame (" + std::to_string(frames) + " frames)", "80 ms",
+        Format("%.2f ms", scroller.measuredNs / frames / 1e6),
+        Format("%.4f", scroller.measuredNs / scroller.idealNs), "<= 1.01",
+        scroller.measuredNs / scroller.idealNs <= 1.01 ? "met" : "MISSED");
+    TimingRow(figures, "radar-wipe", "radar wipe, 210 retraces at 70 Hz", 1.01);
+    TimingRow(figures, "exit-sequence-music", "exit sequence, music playing", 1.01);
+    TimingRow(figures, "exit-sequence-silent", "exit sequence, no audio output", 1.01);
+    const Figures& stop = figures.at("stop-music");
+    Row("timing", "StopMusic (SDL disk driver), part of the exit sequence", "-",
+        Format("%.1f ms", stop.measuredNs / stop.runs / 1e6), "-", "-", "-");
+    const Figures& music = figures.at("music");
+    Row("timing", "probe runs with the music playing (SDL disk driver)",
+        std::to_string(music.runs) + " runs", Format("%.0f", music.measuredNs) + " with music",
+        "-", "-", "-");
+}
+
+// ---- CPU while waiting, and the real binary's bytes ----
+
+enum class Plan { kMenu, kMenuWithMusic, kQuestionnaire, kEscPath };
+
+struct Watch {
+    Session* session = nullptr;
+    Plan plan = Plan::kMenu;
+    int stage = 0;
+    uint64_t nextNs = 0;
+    uint64_t windowStartNs = 0;
+    double cpuStart = 0;
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+    uint64_t escNs = 0;
+    bool enterTyped = false;
+    bool done = false;
+};
+
+// Stages: 0 wait for the device prompt and answer it; 1 settle (and for the questionnaire,
+// Enter and wait until the screen stands still); 2 measure; 3 leave; 4 ended.
+void Step(Watch& w, uint64_t seconds, uint64_t escAfterNs) {
+    Session& s = *w.session;
+    const uint64_t now = NowNs();
+    switch (w.stage) {
+        case 0:
+            if (s.tail.find("device") == std::string::npos) {
+                if (now - s.startNs > 30 * kNsPerSecond) Fail(s.name + ": no device prompt");
+                return;
+            }
+            TypeKeys(s, w.plan == Plan::kMenuWithMusic ? "h" : "p");
+            w.nextNs = now + (w.plan == Plan::kMenuWithMusic ? 6 : 4) * kNsPerSecond;
+            if (w.plan == Plan::kEscPath) w.nextNs = s.startNs + escAfterNs;
+            w.stage = 1;
+            return;
+        case 1:
+            if (now < w.nextNs) return;
+            if (w.plan == Plan::kEscPath) {
+                TypeKeys(s, "\x1b");
+                w.escNs = now;
+                w.stage = 4;
+                return;
+            }
+            if (w.plan == Plan::kQuestionnaire) {
+                if (!w.enterTyped) {
+                    TypeKeys(s, "\r");
+                    w.enterTyped = true;
+                    return;
+                }
+                if (now - s.lastOutputNs < 3 * kNsPerSecond) return;
+            }
+            w.windowStartNs = now;
+            w.cpuStart = ProcessCpuSeconds(s.pid);
+            w.stage = 2;
+            return;
+        case 2:
+            if (now - w.windowStartNs < seconds * kNsPerSecond) return;
+            w.cpuSeconds = ProcessCpuSeconds(s.pid) - w.cpuStart;
+            w.wallSeconds = static_cast<double>(now - w.windowStartNs) / 1e9;
+            if (w.plan == Plan::kMenu) {
+                TypeKeys(s, "\x1b");
+            } else {
+                kill(s.pid, SIGTERM);
+            }
+            w.stage = 4;
+            return;
+        default:
+            if (s.exited && s.master < 0) w.done = true;
+            if (now - s.startNs > (seconds + 120) * kNsPerSecond) Fail(s.name + ": did not end");
+            return;
+    }
+}
+
+std::filesystem::path MakeRunFolder(const std::filesystem::path& folder, const std::string& name) {
+    const auto run = std::filesystem::temp_directory_path() /
+                     ("corvo-bench-" + std::to_string(getpid()) + "-" + name);
+    std::filesystem::remove_all(run);
+    std::filesystem::create_directories(run);
+    std::filesystem::copy_file(folder / "vododara.dat", run / "vododara.dat");
+    return run;
+}
+
+void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, uint64_t seconds,
+                uint64_t escAfterSeconds) {
+    const std::vector<std::pair<std::string, std::string>> sdl = {
+        {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/null"}};
+    const std::vector<std::pair<std::string, std::string>> quiet = {{"SDL_AUDIODRIVER", "dummy"}};
+    struct Start {
+        std::string name;
+        Plan plan;
+        const std::vector<std::pair<std::string, std::string>>* environment;
+    };
+    const std::vector<Start> starts = {{"menu", Plan::kMenu, &quiet},
+                                       {"menu-music", Plan::kMenuWithMusic, &sdl},
+                                       {"questionnaire", Plan::kQuestionnaire, &quiet},
+                                       {"esc-path", Plan::kEscPath, &quiet}};
+    std::vector<Watch> watches;
+    std::vector<std::filesystem::path> runFolders;
+    for (const Start& start : starts) {
+        runFolders.push_back(MakeRunFolder(folder, start.name));
+        Watch w;
+        w.plan = start.plan;
+        w.session = Spawn(start.name, {corvo}, runFolders.back(), *start.environment);
+        watches.push_back(w);
+    }
+    // A loop that never sleeps, measured the same way over the same time.
+    const pid_t busy = fork();
+    if (busy < 0) Fail("fork: " + std::string(std::strerror(errno)));
+    if (busy == 0) {
+        volatile unsigned long spin = 0;
+        for (;;) {
+            const unsigned long next = spin + 1;
+            spin = next;
+        }
+    }
+    const uint64_t busyStart = NowNs();
+    const double busyCpuStart = ProcessCpuSeconds(busy);
+    double busyCpu = -1;
+    double busyWall = 0;
+    for (;;) {
+        Pump(10 * kNsPerMs);
+        bool allDone = true;
+        for (Watch& w : watches) {
+            if (!w.done) Step(w, seconds, escAfterSeconds * kNsPerSecond);
+            allDone = allDone && w.done;
+        }
+        if (busyCpu < 0 && NowNs() - busyStart >= seconds * kNsPerSecond) {
+            busyCpu = ProcessCpuSeconds(busy) - busyCpuStart;
+            busyWall = static_cast<double>(NowNs() - busyStart) / 1e9;
+            kill(busy, SIGKILL);
+            waitpid(busy, nullptr, 0);
+        }
+        if (allDone && busyCpu >= 0) break;
+    }
+    for (const auto& run : runFolders) std::filesystem::remove_all(run);
+
+    const double busyShare = 100.0 * busyCpu / busyWall;
+    const auto cpuRow = [&](const Watch& w, const std::string& measure) {
+        const double share = 100.0 * w.cpuSeconds / w.wallSeconds;
+        Row("CPU while waiting", measure + Format(" (%.0f s)", w.wallSeconds),
+            Format("busy loop %.1f%% of a core", busyShare), Format("%.3f%% of a core", share),
+            Format("%.5f of busy loop", share / busyShare), "< 2% of a core",
+            share < 2.0 ? "met" : "MISSED");
+    };
+    cpuRow(watches[0], "corvo on the menu, scrolling, no sound");
+    cpuRow(watches[2], "corvo in a questionnaire, waiting for a key, no sound");
+    cpuRow(watches[1], "corvo on the menu with music (SDL disk driver)");
+    const Watch& esc = watches[3];
+    const Session& escSession = *esc.session;
+    const double escToExitMs = static_cast<double>(escSession.exitNs - esc.escNs) / 1e6;
+    Row("timing", "real corvo: Esc on the menu to the end of the process", "6,320 ms (+ <= 80)",
+        Format("%.1f ms", escToExitMs), Format("%.4f", escToExitMs / 6320.0), "-", "-");
+    Row("terminal output",
+        Format("real corvo in a pty: whole Esc path, Esc at %.0f s", static_cast<double>(escAfterSeconds)),
+        "-", std::to_string(escSession.bytes) + " bytes", "-", "-",
+        WIFEXITED(escSession.status) && WEXITSTATUS(escSession.status) == 0 ? "exit code 0"
+                                                                            : "ABNORMAL END");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    signal(SIGPIPE, SIG_IGN);
+    if (argc == 6 && std::strcmp(argv[1], "timing") == 0) {
+        RunTiming(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+        return 0;
+    }
+    if (argc == 6 && std::strcmp(argv[1], "waiting") == 0) {
+        RunWaiting(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10),
+                   std::strtoull(argv[5], nullptr, 10));
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "usage: pty_bench timing PROBE FOLDER TYPED_CHARACTERS EXIT_RUNS\n"
+                 "       pty_bench waiting CORVO FOLDER SECONDS ESC_AFTER_SECONDS\n");
+    return 2;
+}
