@@ -111,10 +111,13 @@ double PacedRenderCpuShare(corvo::player::ModuleRenderer& renderer, double secon
         }
     }
     gChecksum = out[0];
-    return (ProcessCpuSeconds() - cpuStart) / (static_cast<double>(blocks) * kBlockFrames / kRateHz);
+    return (ProcessCpuSeconds() - cpuStart) /
+           (static_cast<double>(blocks) * kBlockFrames / kRateHz);
 }
 
-void Silence(void*, Uint8* stream, int bytes) { SDL_memset(stream, 0, static_cast<std::size_t>(bytes)); }
+void Silence(void*, Uint8* stream, int bytes) {
+    SDL_memset(stream, 0, static_cast<std::size_t>(bytes));
+}
 
 // SDL's audio thread alone with a callback that only writes silence, same rate and buffer, same
 // driver. CPU seconds per second, or -1 when no output opened.
@@ -177,9 +180,10 @@ double DevicePathCpuShare(const std::string& module, double seconds) {
 
 void Row(const std::string& measure, const std::string& reference, double share,
          const std::string& ratio) {
-    std::printf("| audio | %s | %s | %.3f%% of a core (%.3f ms/s) | %s | < 0.5%% of a core | %s |\n",
-                measure.c_str(), reference.c_str(), 100.0 * share, 1000.0 * share, ratio.c_str(),
-                share < 0.005 ? "met" : "MISSED");
+    std::printf(
+        "| audio | %s | %s | %.3f%% of a core (%.3f ms/s) | %s | < 0.5%% of a core | %s |\n",
+        measure.c_str(), reference.c_str(), 100.0 * share, 1000.0 * share, ratio.c_str(),
+        share < 0.005 ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -249,8 +253,8 @@ int main(int argc, char** argv) {
     std::snprintf(ratio, sizeof ratio, "%.2f x openmpt123", playerShare / toolShare);
     char measure[160];
     std::snprintf(measure, sizeof measure,
-                  "player render path, %.0f s of music at %d Hz, per second of music",
-                  musicSeconds, kRateHz);
+                  "player render path, %.0f s of music at %d Hz, per second of music", musicSeconds,
+                  kRateHz);
     Row(measure, reference, playerShare, ratio);
     std::snprintf(ratio, sizeof ratio, "%.2f x openmpt123", deviceShare / toolShare);
     std::snprintf(measure, sizeof measure,

@@ -134,7 +134,8 @@ void Pump(uint64_t waitNs) {
 }
 
 void TypeKeys(Session& s, std::string_view keys) {
-    if (s.master < 0 || write(s.master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+    if (s.master < 0 ||
+        write(s.master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
         Fail(s.name + ": cannot type into the pty");
 }
 
@@ -216,8 +217,8 @@ void TimingRow(const std::map<std::string, Figures>& figures, const std::string&
     const std::string target = targetRatio > 0 ? Format("<= %.2f", targetRatio) : "-";
     const std::string verdict =
         targetRatio <= 0 ? "-" : (f.worstRatio <= targetRatio ? "met" : "MISSED");
-    Row("timing", measure + " (" + std::to_string(f.runs) + " runs)",
-        Format("%.1f ms", idealMs), Format("%.1f ms", measuredMs),
+    Row("timing", measure + " (" + std::to_string(f.runs) + " runs)", Format("%.1f ms", idealMs),
+        Format("%.1f ms", measuredMs),
         Format("%.4f", ratio) + Format(" (worst %.4f)", f.worstRatio), target, verdict);
 }
 
@@ -228,17 +229,15 @@ void RunTiming(const std::string& probe, const std::filesystem::path& folder, in
     std::filesystem::remove(results);
     const std::vector<std::pair<std::string, std::string>> sdl = {
         {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/null"}};
-    Session* effects =
-        Spawn("probe", {probe, "effects", results.string(), std::to_string(characters)}, folder,
-              sdl);
+    Session* effects = Spawn(
+        "probe", {probe, "effects", results.string(), std::to_string(characters)}, folder, sdl);
     WaitForExit(*effects, 600 * kNsPerSecond);
     // The exit sequence with the music playing, and with no audio output at all (the player's
     // stop then has nothing to close), alternately.
-    const std::vector<std::pair<std::string, std::string>> noAudio = {
-        {"SDL_AUDIODRIVER", "none"}};
+    const std::vector<std::pair<std::string, std::string>> noAudio = {{"SDL_AUDIODRIVER", "none"}};
     for (int run = 0; run < 2 * exitRuns; ++run) {
-        Session* exitRun = Spawn("probe", {probe, "exit", results.string()}, folder,
-                                 run % 2 == 0 ? sdl : noAudio);
+        Session* exitRun =
+            Spawn("probe", {probe, "exit", results.string()}, folder, run % 2 == 0 ? sdl : noAudio);
         WaitForExit(*exitRun, 60 * kNsPerSecond);
     }
     const auto figures = ReadResults(results);
@@ -279,8 +278,8 @@ void RunTiming(const std::string& probe, const std::filesystem::path& folder, in
         Format("%.1f ms", stop.measuredNs / stop.runs / 1e6), "-", "-", "-");
     const Figures& music = figures.at("music");
     Row("timing", "probe runs with the music playing (SDL disk driver)",
-        std::to_string(music.runs) + " runs", Format("%.0f", music.measuredNs) + " with music",
-        "-", "-", "-");
+        std::to_string(music.runs) + " runs", Format("%.0f", music.measuredNs) + " with music", "-",
+        "-", "-");
 }
 
 // ---- CPU while waiting, and the real binary's bytes ----
@@ -435,7 +434,8 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
     Row("timing", "real corvo: Esc on the menu to the end of the process", "6,320 ms (+ <= 80)",
         Format("%.1f ms", escToExitMs), Format("%.4f", escToExitMs / 6320.0), "-", "-");
     Row("terminal output",
-        Format("real corvo in a pty: whole Esc path, Esc at %.0f s", static_cast<double>(escAfterSeconds)),
+        Format("real corvo in a pty: whole Esc path, Esc at %.0f s",
+               static_cast<double>(escAfterSeconds)),
         "-", std::to_string(escSession.bytes) + " bytes", "-", "-",
         WIFEXITED(escSession.status) && WEXITSTATUS(escSession.status) == 0 ? "exit code 0"
                                                                             : "ABNORMAL END");

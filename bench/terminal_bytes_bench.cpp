@@ -150,8 +150,8 @@ void MeasurePath(std::string_view deviceKey, uint64_t escAtNs, const std::string
         std::exit(1);
     }
     char measure[200];
-    std::snprintf(measure, sizeof measure,
-                  "%s: fade step (mean of %d in the path)", what.c_str(), gPath.fadeSteps);
+    std::snprintf(measure, sizeof measure, "%s: fade step (mean of %d in the path)", what.c_str(),
+                  gPath.fadeSteps);
     Row(measure, gPath.fadeBytes / gPath.fadeSteps, gPath.fadePlainBytes / gPath.fadeSteps, true);
     std::snprintf(measure, sizeof measure, "%s: whole path, %d frames over %.1f s", what.c_str(),
                   gPath.frames, gPath.seconds);

@@ -33,8 +33,8 @@ constexpr int kWipeRuns = 3;
 constexpr uint64_t kFadeIdealNs = corvo::kFadeSteps * corvo::kFadeStepMs * kNsPerMs;
 constexpr uint64_t kWipeIdealNs = corvo::kRadarLines * 1'000'000'000ull / corvo::kRetraceHz;
 // Three fades, the goodbye hold, 63 music steps of 10 ms and the last fade.
-constexpr uint64_t kExitIdealNs = 4 * kFadeIdealNs + corvo::kGoodbyeHoldMs * kNsPerMs +
-                                  63 * corvo::kMusicFadeStepMs * kNsPerMs;
+constexpr uint64_t kExitIdealNs =
+    4 * kFadeIdealNs + corvo::kGoodbyeHoldMs * kNsPerMs + 63 * corvo::kMusicFadeStepMs * kNsPerMs;
 static_assert(kExitIdealNs == 5320 * kNsPerMs);
 
 // The console's random generator, stepped backwards: the typewriter's pauses are recovered
@@ -109,8 +109,8 @@ void MeasureTypewriter(int characters) {
         uint32_t seed = corvo::RandomSeed();
         uint64_t idealMs = 0;
         for (int i = 0; i < text.length; ++i) {
-            idealMs += ((static_cast<uint64_t>(seed) * corvo::kTypeRandomMs) >> 32) +
-                       corvo::kTypeFixedMs;
+            idealMs +=
+                ((static_cast<uint64_t>(seed) * corvo::kTypeRandomMs) >> 32) + corvo::kTypeFixedMs;
             seed = (seed - 1u) * kRandomInverse;
         }
         Record("typewriter", measured, idealMs * kNsPerMs);
