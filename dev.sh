@@ -42,7 +42,7 @@ run_tests() {  # run_tests <folder>
 case "${1:-}" in
     run)
         install_missing
-        build build -DCMAKE_BUILD_TYPE=Release
+        build build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
         cd build && exec ./corvo
         ;;
     test)
