@@ -32,7 +32,7 @@ extern char** environ;
 namespace {
 
 constexpr int32_t kRateHz = 10000;
-constexpr std::size_t kBlockFrames = 256;  // the audio callback's buffer
+constexpr auto kBlockFrames = static_cast<std::size_t>(corvo::player::kOutputBufferFrames);
 volatile long long gChecksum = 0;
 
 double ProcessCpuSeconds() {

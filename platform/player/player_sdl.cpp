@@ -1,6 +1,7 @@
 // The module player over libopenmpt and SDL2 audio. Threads: the program's thread calls the
 // five operations; once a module plays, the SDL audio callback thread owns the renderer and the
-// shaper until StopMusic closes the device. Volumes cross between them in one atomic word.
+// shaper until StopMusic silences it and hands the playback to the release thread, which closes
+// the device and frees the module. Volumes cross in one atomic word, the stop in one flag.
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/device_menu.h"
@@ -34,18 +37,18 @@ constexpr std::size_t kMaxFileNameChars = 52;
 constexpr uint16_t kEndModeLoop = 4;
 constexpr uint16_t kMaxVolume = 255;
 constexpr float kVolumeScale = 256.0f;
-// 256 frames at 10,000 Hz: a volume change is heard within about 26 ms.
-constexpr Uint16 kBufferFrames = 256;
+constexpr auto kBufferFrames = static_cast<Uint16>(player::kOutputBufferFrames);
 
+// One module from PlayModule to its release. The audio callback gets it as its user data.
 struct Playback {
-    bool playing = false;
     std::unique_ptr<player::ModuleRenderer> renderer;
     std::optional<player::OutputShaper> shaper;
     std::vector<float> mix;
     SDL_AudioDeviceID device = 0;
+    std::atomic<bool> stopped{false};  // set by StopMusic: every later buffer is silence
 };
 
-Playback gPlayback;
+std::unique_ptr<Playback> gPlayback;  // null when nothing plays
 std::array<bool, kDeviceEntries> gPresent{};
 std::string gLastFailure;
 
@@ -57,43 +60,105 @@ constexpr std::string_view kRenderFailure = "openmpt::module::read: failed durin
 // volume until the program sets its own.
 std::atomic<uint32_t> gVolumes{0xFFFFFFFFu};
 
+void RecordFailureIn(std::string& record, std::string_view call, std::string_view reason) {
+    record.assign(call);
+    record += ": ";
+    record += reason;
+}
+
 void RecordFailure(std::string_view call, std::string_view reason) {
-    gLastFailure.assign(call);
-    gLastFailure += ": ";
-    gLastFailure += reason;
+    RecordFailureIn(gLastFailure, call, reason);
 }
 
 // Audio back ends write to standard error when a device does not open; the display must not
-// show it. Standard error points at /dev/null while the library calls inside run.
+// show it. Standard error points at /dev/null while the library calls inside run. A failure is
+// recorded in the given record (the release thread keeps its own).
 class QuietStandardError {
   public:
-    QuietStandardError() {
+    explicit QuietStandardError(std::string& record = gLastFailure) : record_(record) {
         std::fflush(stderr);
         saved_ = dup(STDERR_FILENO);
         if (saved_ < 0) {
-            RecordFailure("dup(stderr)", std::strerror(errno));
+            RecordFailureIn(record_, "dup(stderr)", std::strerror(errno));
             return;
         }
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null < 0) {
-            RecordFailure("open(/dev/null)", std::strerror(errno));
+            RecordFailureIn(record_, "open(/dev/null)", std::strerror(errno));
         } else {
-            if (dup2(null, STDERR_FILENO) < 0) RecordFailure("dup2(stderr)", std::strerror(errno));
+            if (dup2(null, STDERR_FILENO) < 0) {
+                RecordFailureIn(record_, "dup2(stderr)", std::strerror(errno));
+            }
             close(null);
         }
     }
     ~QuietStandardError() {
         if (saved_ < 0) return;
         std::fflush(stderr);
-        if (dup2(saved_, STDERR_FILENO) < 0) RecordFailure("dup2(stderr)", std::strerror(errno));
+        if (dup2(saved_, STDERR_FILENO) < 0) {
+            RecordFailureIn(record_, "dup2(stderr)", std::strerror(errno));
+        }
         close(saved_);
     }
     QuietStandardError(const QuietStandardError&) = delete;
     QuietStandardError& operator=(const QuietStandardError&) = delete;
 
   private:
+    std::string& record_;
     int saved_ = -1;
 };
+
+// Closes a stopped playback's output and frees it. SDL's close joins its audio thread, which
+// sleeps two buffer periods after its last buffer (about 100 ms), so this runs on a thread of
+// its own and StopMusic returns at once. The program's thread joins it before it opens audio
+// again and in the end hook; the destructor joins it on any other way out of the process.
+class Release {
+  public:
+    Release() = default;
+    ~Release() { Join(); }
+    Release(const Release&) = delete;
+    Release& operator=(const Release&) = delete;
+
+    void Start(std::unique_ptr<Playback> playback) {
+        Join();
+        playback_ = std::move(playback);
+        try {
+            thread_ = std::thread([this] {
+                Close(*playback_, failure_);
+                playback_.reset();
+            });
+        } catch (const std::system_error& error) {
+            RecordFailure("std::thread(release)", error.what());
+            Close(*playback_, gLastFailure);
+            playback_.reset();
+        }
+    }
+
+    void Join() {
+        if (!thread_.joinable()) return;
+        thread_.join();
+        if (!failure_.empty()) {
+            gLastFailure = failure_;
+            failure_.clear();
+        }
+    }
+
+    bool Pending() const { return thread_.joinable(); }
+
+  private:
+    static void Close(Playback& playback, std::string& record) {
+        const QuietStandardError quiet(record);
+        SDL_CloseAudioDevice(playback.device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    // Handed to the thread before it starts; read again only after it is joined.
+    std::unique_ptr<Playback> playback_;
+    std::string failure_;
+    std::thread thread_;
+};
+
+Release gRelease;
 
 void SilentSdlLog(void*, int, SDL_LogPriority, const char*) {}
 
@@ -117,22 +182,25 @@ std::array<float, kModChannels> CurrentGains() {
     return gains;
 }
 
-// The audio callback: the next samples of the module at the volumes as they stand. No
-// exception may leave it (SDL calls it from C); a failed render leaves the rest silent.
-void FillAudio(void*, Uint8* stream, int bytes) {
+// The audio callback: the next samples of the module at the volumes as they stand, taken once
+// per buffer. No exception may leave it (SDL calls it from C); a failed render leaves the rest
+// silent, and so does the stop.
+void FillAudio(void* user, Uint8* stream, int bytes) {
+    auto& playback = *static_cast<Playback*>(user);
     auto* out = reinterpret_cast<int16_t*>(stream);
     std::size_t frames = static_cast<std::size_t>(bytes) / sizeof(int16_t);
-    if (gRenderFailed.load(std::memory_order_relaxed)) {
+    if (playback.stopped.load(std::memory_order_acquire) ||
+        gRenderFailed.load(std::memory_order_relaxed)) {
         std::fill(out, out + frames, int16_t{0});
         return;
     }
     const auto gains = CurrentGains();
     try {
         while (frames > 0) {
-            const std::size_t chunk = std::min(frames, gPlayback.mix.size());
-            const std::span<float> mix(gPlayback.mix.data(), chunk);
-            gPlayback.renderer->Render(gains, mix);
-            gPlayback.shaper->Shape(mix, std::span<int16_t>(out, chunk));
+            const std::size_t chunk = std::min(frames, playback.mix.size());
+            const std::span<float> mix(playback.mix.data(), chunk);
+            playback.renderer->Render(gains, mix);
+            playback.shaper->Shape(mix, std::span<int16_t>(out, chunk));
             out += chunk;
             frames -= chunk;
         }
@@ -143,7 +211,7 @@ void FillAudio(void*, Uint8* stream, int bytes) {
 }
 
 // Opens the audio output for the playback; false (and silent playback) when none opens.
-bool OpenOutput(int32_t rateHz) {
+bool OpenOutput(Playback& playback, int32_t rateHz) {
     const QuietStandardError quiet;
     if (!StartAudioSubsystem()) return false;
     SDL_AudioSpec wanted{};
@@ -152,6 +220,7 @@ bool OpenOutput(int32_t rateHz) {
     wanted.channels = 1;
     wanted.samples = kBufferFrames;
     wanted.callback = FillAudio;
+    wanted.userdata = &playback;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts our rate and format to the device's.
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
@@ -160,7 +229,7 @@ bool OpenOutput(int32_t rateHz) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    gPlayback.device = device;
+    playback.device = device;
     return true;
 }
 
@@ -215,7 +284,7 @@ bool FileNameAccepted(std::string_view fileName) {
     return fileName.front() != '/';
 }
 
-uint16_t LoadForPlayback(int32_t rateHz, bool loop, std::string_view fileName) {
+uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::string_view fileName) {
     if (!FileNameAccepted(fileName)) {
         RecordFailure("PlayModule", "file name is not a relative name of 1 to 52 characters");
         return kPlayStatusFileError;
@@ -241,19 +310,26 @@ uint16_t LoadForPlayback(int32_t rateHz, bool loop, std::string_view fileName) {
                 RecordFailure("PlayModule", loaded.failure);
                 return kPlayStatusNoMemory;
         }
-        gPlayback.renderer = std::move(loaded.renderer);
-        gPlayback.mix.assign(kBufferFrames, 0.0f);
+        playback.renderer = std::move(loaded.renderer);
+        playback.mix.assign(kBufferFrames, 0.0f);
     } catch (const std::bad_alloc&) {
         RecordFailure("PlayModule", "out of memory");
-        gPlayback.renderer.reset();
         return kPlayStatusNoMemory;
     }
     return kPlayStatusPlaying;
 }
 
+// The end hook: stops the music and waits for its release, so nothing of the player outlives
+// the program.
+void EndPlayer() {
+    StopMusic();
+    gRelease.Join();
+}
+
 }  // namespace
 
 void PlayerInit() {
+    gRelease.Join();
     gPresent.fill(false);
     gPresent[kDevicePcSpeaker] = true;
     const QuietStandardError quiet;
@@ -287,33 +363,42 @@ void SetVolumes(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16_t v
 // Only noVolumeSlide 0 is served: every effect of the module plays, volume slides included.
 void PlayModule(uint16_t& status, uint16_t device, uint16_t rate, uint16_t /*noVolumeSlide*/,
                 uint16_t endMode, std::string_view fileName) {
-    if (gPlayback.playing) {
+    if (gPlayback) {
         status = kPlayStatusAlreadyPlaying;
         return;
     }
+    gRelease.Join();
+    std::unique_ptr<Playback> playback;
+    try {
+        playback = std::make_unique<Playback>();
+    } catch (const std::bad_alloc&) {
+        RecordFailure("PlayModule", "out of memory");
+        status = kPlayStatusNoMemory;
+        return;
+    }
     const auto rateHz = static_cast<int32_t>(rate);
-    status = LoadForPlayback(rateHz, endMode == kEndModeLoop, fileName);
+    status = LoadForPlayback(*playback, rateHz, endMode == kEndModeLoop, fileName);
     if (status != kPlayStatusPlaying) return;
-    gPlayback.playing = true;
-    lifecycle::AddEndHook(StopMusic);
+    gPlayback = std::move(playback);
+    lifecycle::AddEndHook(EndPlayer);
     // A device that is not listed here has no sound of its own: the module plays silently.
     if (device != kDevicePcSpeaker && device != kDeviceSoundBlaster) return;
     const auto character = device == kDevicePcSpeaker ? player::OutputCharacter::kPcSpeaker
                                                       : player::OutputCharacter::kSoundBlaster;
-    gPlayback.shaper.emplace(character, rateHz);
+    gPlayback->shaper.emplace(character, rateHz);
     gRenderFailed.store(false, std::memory_order_relaxed);
-    if (!OpenOutput(rateHz)) return;
-    SDL_PauseAudioDevice(gPlayback.device, 0);
+    if (!OpenOutput(*gPlayback, rateHz)) return;
+    SDL_PauseAudioDevice(gPlayback->device, 0);
 }
 
+// Silent from the callback's next buffer on; the close (which waits out SDL's drain) and the
+// freeing go to the release thread. A playback without an output is freed here.
 void StopMusic() {
-    if (!gPlayback.playing) return;
-    if (gPlayback.device != 0) {
-        const QuietStandardError quiet;
-        SDL_CloseAudioDevice(gPlayback.device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-    gPlayback = Playback{};
+    if (!gPlayback) return;
+    std::unique_ptr<Playback> playback = std::move(gPlayback);
+    if (playback->device == 0) return;
+    playback->stopped.store(true, std::memory_order_release);
+    gRelease.Start(std::move(playback));
 }
 
 namespace player {
@@ -321,8 +406,10 @@ namespace player {
 std::string_view LastPlayerFailure() {
     return gRenderFailed.load(std::memory_order_relaxed) ? kRenderFailure : gLastFailure;
 }
-bool PlayerOutputOpen() { return gPlayback.device != 0; }
-bool PlayerPlaying() { return gPlayback.playing; }
+bool PlayerOutputOpen() { return gPlayback && gPlayback->device != 0; }
+bool PlayerPlaying() { return gPlayback != nullptr; }
+uint32_t PlayerOutputDevice() { return gPlayback ? gPlayback->device : 0; }
+bool PlayerReleasing() { return gRelease.Pending(); }
 
 }  // namespace player
 }  // namespace corvo

@@ -1,7 +1,9 @@
-// Loading a module into four library instances, one sounding channel each, and mixing them.
+// Loading a module into four library instances, one sounding channel each, rendering them ahead
+// and mixing them with their gains.
 #include "platform/player/renderer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 #include <map>
@@ -25,20 +27,33 @@ constexpr int32_t kRepeatNever = 0;
 
 ModuleRenderer::ModuleRenderer(
     std::array<std::unique_ptr<openmpt::module_ext>, kModChannels> channels, int32_t rateHz)
-    : channels_(std::move(channels)), rateHz_(rateHz), channelSamples_(kChunkFrames) {}
+    : channels_(std::move(channels)), rateHz_(rateHz) {
+    for (auto& samples : ahead_) samples.assign(kAheadFrames, 0.0f);
+}
 
 ModuleRenderer::~ModuleRenderer() = default;
 
+void ModuleRenderer::RenderAhead() {
+    for (int channel = 0; channel < kModChannels; ++channel) {
+        auto& samples = ahead_[channel];
+        const std::size_t got = channels_[channel]->read(rateHz_, kAheadFrames, samples.data());
+        std::fill(samples.begin() + static_cast<std::ptrdiff_t>(got), samples.end(), 0.0f);
+    }
+    nextFrame_ = 0;
+}
+
 void ModuleRenderer::Render(const std::array<float, kModChannels>& gains, std::span<float> out) {
-    std::fill(out.begin(), out.end(), 0.0f);
     for (std::size_t done = 0; done < out.size();) {
-        const std::size_t frames = std::min(kChunkFrames, out.size() - done);
+        if (nextFrame_ == kAheadFrames) RenderAhead();
+        const std::size_t frames = std::min(kAheadFrames - nextFrame_, out.size() - done);
+        float* mix = out.data() + done;
+        std::fill(mix, mix + frames, 0.0f);
         for (int channel = 0; channel < kModChannels; ++channel) {
-            const std::size_t got =
-                channels_[channel]->read(rateHz_, frames, channelSamples_.data());
+            const float* samples = ahead_[channel].data() + nextFrame_;
             const float gain = gains[channel];
-            for (std::size_t i = 0; i < got; ++i) out[done + i] += gain * channelSamples_[i];
+            for (std::size_t i = 0; i < frames; ++i) mix[i] += gain * samples[i];
         }
+        nextFrame_ += frames;
         done += frames;
     }
 }

@@ -29,8 +29,12 @@ constexpr int32_t kMaxRateHz = 48000;
 // scaled here by its gain. The library's own per-channel volume rounds to whole 64ths and takes
 // effect only at the next tick (up to 20 ms later), which makes a 63-step fade audibly coarse;
 // scaling the four rendered channels ourselves is exact and takes effect at the next sample. The
-// four instances play in lockstep, so their sum is the library's full mix, and at 10,000 Hz the
-// extra cost is small.
+// four instances play in lockstep, so their sum is the library's full mix.
+//
+// The channels are rendered ahead, unscaled, in blocks of kAheadFrames, and the gains are
+// applied when Render mixes them: a gain change still takes effect at the first sample of the
+// next Render, while the library runs a few times a second instead of at every audio callback
+// (each run after a sleep starts on cold caches and costs many times a hot one).
 class ModuleRenderer {
   public:
     ModuleRenderer(std::array<std::unique_ptr<openmpt::module_ext>, kModChannels> channels,
@@ -40,7 +44,8 @@ class ModuleRenderer {
     ModuleRenderer& operator=(const ModuleRenderer&) = delete;
 
     // Fills out with the next samples: the sum of channel c times gains[c]. After the end of a
-    // module that does not loop, silence.
+    // module that does not loop, silence. Renders the next block of each channel when the one
+    // held runs out.
     void Render(const std::array<float, kModChannels>& gains, std::span<float> out);
 
     // The length of one pass through the song.
@@ -48,10 +53,15 @@ class ModuleRenderer {
     int32_t RateHz() const { return rateHz_; }
 
   private:
-    static constexpr std::size_t kChunkFrames = 512;
+    // 4,096 frames are 410 ms at 10,000 Hz: about 2.4 library runs a second per channel, and
+    // 64 KiB of samples held for the four channels.
+    static constexpr std::size_t kAheadFrames = 4096;
+    void RenderAhead();
+
     std::array<std::unique_ptr<openmpt::module_ext>, kModChannels> channels_;
     int32_t rateHz_ = 0;
-    std::vector<float> channelSamples_;
+    std::array<std::vector<float>, kModChannels> ahead_;
+    std::size_t nextFrame_ = kAheadFrames;  // the first frame held that is not mixed yet
 };
 
 enum class LoadResult { kLoaded, kInvalid, kNoMemory };

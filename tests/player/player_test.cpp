@@ -1,18 +1,18 @@
 // The SDL player through its five operations: the device list with and without an audio output,
-// every status on real files, playback captured through SDL's disk driver, the stop, and the
-// quiet of standard error.
+// every status on real files, playback captured through SDL's disk driver, the stop and its
+// release on a thread of its own, and the quiet of standard error.
 #include "platform/player.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <future>
 #include <thread>
 
 #include "platform/lifecycle.h"
@@ -163,7 +163,12 @@ TEST_F(Player, TheEndHooksReleaseThePlayer) {
     lifecycle::RunEndHooks();
     EXPECT_FALSE(player::PlayerPlaying());
     EXPECT_FALSE(player::PlayerOutputOpen());
+    EXPECT_FALSE(player::PlayerReleasing());
 }
+
+// The capture file's size lags what the callback rendered by the disk driver's write buffer (up
+// to 8 KiB), and one buffer may have been in the making at the old volume.
+constexpr std::size_t kCaptureSlackBytes = 8192 + 2 * player::kOutputBufferFrames * 2;
 
 std::size_t FileBytes(const fs::path& path) {
     std::error_code error;
@@ -181,12 +186,16 @@ bool WaitForCapture(const fs::path& path, std::size_t bytes) {
     return true;
 }
 
+// The 16-bit samples of the capture from fromByte up to toByte or its end.
 std::vector<int16_t> Samples(const fs::path& path, std::size_t fromByte, std::size_t toByte) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    toByte = std::min(toByte, bytes.size()) & ~std::size_t{1};
+    toByte = std::min(toByte, FileBytes(path)) & ~std::size_t{1};
+    if (toByte <= fromByte) return {};
     std::vector<int16_t> samples((toByte - fromByte) / 2);
-    std::memcpy(samples.data(), bytes.data() + fromByte, samples.size() * 2);
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(fromByte));
+    in.read(reinterpret_cast<char*>(samples.data()),
+            static_cast<std::streamsize>(samples.size() * 2));
+    samples.resize(static_cast<std::size_t>(in.gcount()) / 2);
     return samples;
 }
 
@@ -217,16 +226,59 @@ TEST_F(Player, EachDeviceIsHeardFadesToSilenceAndStops) {
         const std::size_t faded = FileBytes(capture);
         ASSERT_TRUE(WaitForCapture(capture, faded + 2 * kBytesPerSecond));
         StopMusic();
+        lifecycle::RunEndHooks();
         const std::size_t stopped = FileBytes(capture);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(FileBytes(capture), stopped) << "output goes on after StopMusic";
+        EXPECT_EQ(FileBytes(capture), stopped) << "output goes on after the release";
 
         EXPECT_GT(Peak(Samples(capture, 0, faded)), 8000) << "the module is not heard";
-        // The file's size lags what the callback rendered by the driver's write buffer (up to
-        // 8 KiB), and one buffer may have been in the making at the old volume.
-        const std::size_t settled = faded + 8192 + 2 * 256 * 2;
-        EXPECT_EQ(Peak(Samples(capture, settled, stopped)), 0) << "the fade did not silence it";
+        EXPECT_EQ(Peak(Samples(capture, faded + kCaptureSlackBytes, stopped)), 0)
+            << "the fade did not silence it";
     }
+}
+
+// SDL's close waits for its audio thread, which sleeps two buffers to drain; StopMusic must not
+// wait for it. Holding the device's lock stalls the audio thread and any close, so a StopMusic
+// that closed the device itself could not return until the lock is given back.
+TEST_F(Player, StopMusicSilencesAtOnceAndTheEndHookFinishesTheRelease) {
+    const fs::path capture = folder_.Path() / "capture.raw";
+    UseDriver("disk");
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    PlayerInit();
+    WriteFile(folder_.Path(), kModule, CommittedModule());
+    uint16_t status = 99;
+    PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
+    ASSERT_EQ(status, kPlayStatusPlaying) << player::LastPlayerFailure();
+    const uint32_t device = player::PlayerOutputDevice();
+    ASSERT_NE(device, 0u) << player::LastPlayerFailure();
+    ASSERT_TRUE(WaitForCapture(capture, 2 * kBytesPerSecond));
+    EXPECT_GT(Peak(Samples(capture, 0, 2 * kBytesPerSecond)), 8000) << "the module is not heard";
+
+    SDL_LockAudioDevice(device);
+    auto stop = std::async(std::launch::async, StopMusic);
+    const bool returned = stop.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const std::size_t stopped = FileBytes(capture);
+    const bool releasing = returned && player::PlayerReleasing();
+    SDL_UnlockAudioDevice(device);
+    stop.wait();
+    ASSERT_TRUE(returned) << "StopMusic waits for the output's close";
+    EXPECT_TRUE(releasing);
+    EXPECT_FALSE(player::PlayerPlaying());
+    EXPECT_FALSE(player::PlayerOutputOpen());
+    StopMusic();  // a second stop does nothing
+
+    lifecycle::RunEndHooks();
+    EXPECT_FALSE(player::PlayerReleasing()) << "the end hook leaves the release running";
+    const std::size_t released = FileBytes(capture);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(FileBytes(capture), released) << "the output is still open after the end hook";
+    EXPECT_EQ(Peak(Samples(capture, stopped + kCaptureSlackBytes, released)), 0)
+        << "music after StopMusic";
+
+    PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
+    EXPECT_EQ(status, kPlayStatusPlaying) << "a released player starts again";
+    EXPECT_TRUE(player::PlayerOutputOpen()) << player::LastPlayerFailure();
 }
 
 // ALSA and the other back ends write to standard error when no device opens; none of it may

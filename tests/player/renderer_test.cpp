@@ -144,6 +144,53 @@ TEST(ModuleRenderer, EachChannelIsScaledByItsOwnGain) {
     }
 }
 
+// The channels are rendered ahead in blocks, but each Render applies the gains it is given from
+// its first sample: calls of the callback's size, odd sizes and calls that cross a block edge.
+TEST(ModuleRenderer, EveryRenderTakesItsOwnGains) {
+    const auto module = playertest::CommittedModule();
+    std::array<std::unique_ptr<ModuleRenderer>, kModChannels> references;
+    for (auto& reference : references) reference = Load(module);
+    auto renderer = Load(module);
+    struct Call {
+        std::size_t frames;
+        std::array<float, kModChannels> gains;
+    };
+    const Call calls[] = {
+        {512, kFull},
+        {512, {}},
+        {512, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {1, {0.25f, 0.25f, 0.25f, 0.25f}},
+        {3000, {1.0f, 0.0f, 0.0f, 0.0f}},
+        {6000, {0.0f, 0.0f, 0.0f, 0.75f}},
+        {512, {62.0f / 256, 62.0f / 256, 62.0f / 256, 62.0f / 256}},
+        {512, {61.0f / 256, 61.0f / 256, 61.0f / 256, 61.0f / 256}},
+        {9000, {0.1f, 0.2f, 0.3f, 0.4f}},
+    };
+    std::array<std::vector<float>, kModChannels> channels;
+    double heard = 0.0;
+    std::size_t frames = 0;
+    for (const auto& call : calls) {
+        for (int channel = 0; channel < kModChannels; ++channel) {
+            std::array<float, kModChannels> only{};
+            only[channel] = 1.0f;
+            channels[channel].resize(call.frames);
+            references[channel]->Render(only, channels[channel]);
+        }
+        std::vector<float> out(call.frames);
+        renderer->Render(call.gains, out);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            float expected = 0.0f;
+            for (int channel = 0; channel < kModChannels; ++channel) {
+                expected += call.gains[channel] * channels[channel][i];
+            }
+            ASSERT_NEAR(out[i], expected, 1e-6f) << call.frames << " frames, sample " << i;
+            heard += std::abs(expected);
+        }
+        frames += call.frames;
+    }
+    EXPECT_GT(heard / static_cast<double>(frames), 0.01) << "the module is silent";
+}
+
 TEST(ModuleRenderer, LoopsPastTheSongsEndFromItsStart) {
     const auto module = playertest::CommittedModule();
     auto renderer = Load(module);
