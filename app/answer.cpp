@@ -47,12 +47,14 @@ void WriteBuffer(CodeLocation at) {
     RunErrorStop(kErrorDiskFull, at);
 }
 
-// On a terminating signal the bytes still buffered are written, so no keystroke is lost.
+// On a terminating signal the bytes still buffered are written, so no keystroke is lost. The
+// program is ending: a failure here has no one left to tell, and the bytes that were stored stay.
 void WriteBufferAtEnd() {
     if (!gAnswerFile.open || gAnswerFile.used == 0) return;
     std::size_t written = 0;
-    file::Write(gAnswerFile.handle, gAnswerFile.buffer.data(),
-                static_cast<std::size_t>(gAnswerFile.used), written);
+    [[maybe_unused]] const int error =
+        file::Write(gAnswerFile.handle, gAnswerFile.buffer.data(),
+                    static_cast<std::size_t>(gAnswerFile.used), written);
     gAnswerFile.used = 0;
 }
 

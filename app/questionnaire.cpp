@@ -342,7 +342,7 @@ void RunQuestionnaire(int16_t role) {
     for (std::size_t index = 0; index < kScript.size(); ++index) {
         if (Applies(kScript[index].when, entries)) RunStep(index, kScript[index], entries);
     }
-    ExitSequence();  // the script's last step; never reached past it
+    ExitSequence();  // not reached: the script's last step already ends the program
 }
 
 }  // namespace corvo

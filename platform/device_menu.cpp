@@ -16,7 +16,7 @@ void WriteEntry(int entry, std::string_view name) {
     line += static_cast<char>('a' + entry);
     line += ".    ";
     line += name;
-    if (line.size() < 6 + kNamePad) line.append(6 + kNamePad - line.size(), ' ');
+    if (name.size() < kNamePad) line.append(kNamePad - name.size(), ' ');
     line += "\r\n";
     WriteStandardOutput(line);
 }

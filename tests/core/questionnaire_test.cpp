@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/program.h"
 #include "scenario.h"
 
@@ -127,14 +129,25 @@ TEST_F(QuestionnaireTest, TheArtistsAnswersAreBlankedBeforeQuestionA) {
 }
 
 TEST_F(QuestionnaireTest, TheClosingMessageAndTheCloseAfterItsPause) {
+    // The file's size on disk at every present once the closing message is fully typed.
     uint64_t closingShownAt = 0;
+    std::vector<std::pair<uint64_t, std::size_t>> sizeAt;
     testhost::OnPresent([&](const DisplayModel& d, uint64_t now) {
         if (closingShownAt == 0 &&
             RowText(d, 9, 13, 69) == "apply@example.org or corvo@example.org via internet email")
             closingShownAt = now;
+        if (closingShownAt != 0) sizeAt.push_back({now, ReadFile(kAnswerFileName).size()});
     });
     ASSERT_EQ(Interview(kCoder, Repeat("\r", 15)), 0);
     ASSERT_NE(closingShownAt, 0u);
+    ASSERT_FALSE(sizeAt.empty());
+    // While the message stands, only the first whole buffer is in the file; the rest comes with
+    // the close, at least 2 s later.
+    EXPECT_EQ(sizeAt.front().second, 128u);
+    const auto closed = std::find_if(sizeAt.begin(), sizeAt.end(),
+                                     [](const auto& entry) { return entry.second == 187u; });
+    ASSERT_NE(closed, sizeAt.end());
+    EXPECT_GE(closed->first - closingShownAt, 2000 * testing::kMs);
     EXPECT_EQ(RowText(testhost::FinalDisplay(), 1), RowText(StartDisplay(), 1));
     // The cursor was shown through the questionnaire and is an underline at the end.
     EXPECT_EQ(testhost::FinalDisplay().cursorStart, 6);
