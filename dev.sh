@@ -11,7 +11,8 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libgtest-dev
           libpng-dev zlib1g-dev console-setup-linux tmux xmp openmpt123 clang
           libclang-rt-14-dev)
-jobs=$(nproc 2>/dev/null || echo 2)
+# CORVO_JOBS caps the build and test parallelism on a shared machine.
+jobs=${CORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The end-to-end runs spend their time waiting on a real-time program: run at least eight tests
 # at once whatever the core count.
 test_jobs=$(( jobs > 8 ? jobs : 8 ))
