@@ -36,20 +36,20 @@ uint32_t gRandomSeed = 0;
 
 int CellOffset(int column, int row) { return (row - 1) * kColumns * 2 + (column - 1) * 2; }
 
-void ScrollUp() {
-    auto& cells = gDisplay.cells;
+void ScrollUp(DisplayModel& display) {
+    auto& cells = display.cells;
     for (int i = 0; i < kCellBytes - kColumns * 2; ++i) cells[i] = cells[i + kColumns * 2];
     for (int i = kCellBytes - kColumns * 2; i < kCellBytes; i += 2) {
         cells[i] = ' ';
-        cells[i + 1] = gDisplay.attribute;
+        cells[i + 1] = display.attribute;
     }
 }
 
-void LineDown() {
-    if (gDisplay.cursorRow < kRows) {
-        ++gDisplay.cursorRow;
+void LineDown(DisplayModel& display) {
+    if (display.cursorRow < kRows) {
+        ++display.cursorRow;
     } else {
-        ScrollUp();
+        ScrollUp(display);
     }
 }
 
@@ -61,39 +61,43 @@ void CheckCtrlBreak() {
     host::EndProgram(255);
 }
 
-void PutGlyph(uint8_t character) {
-    const int offset = CellOffset(gDisplay.cursorColumn, gDisplay.cursorRow);
-    gDisplay.cells[offset] = character;
-    gDisplay.cells[offset + 1] = gDisplay.attribute;
-    if (gDisplay.cursorColumn < kColumns) {
-        ++gDisplay.cursorColumn;
+void PutGlyph(DisplayModel& display, uint8_t character) {
+    const int offset = CellOffset(display.cursorColumn, display.cursorRow);
+    display.cells[offset] = character;
+    display.cells[offset + 1] = display.attribute;
+    if (display.cursorColumn < kColumns) {
+        ++display.cursorColumn;
     } else {
-        gDisplay.cursorColumn = 1;
-        LineDown();
+        display.cursorColumn = 1;
+        LineDown(display);
     }
 }
 
 void WriteOne(uint8_t character) {
-    switch (character) {
-        case 7:
-            host::Bell();
-            break;
-        case 8:
-            if (gDisplay.cursorColumn > 1) --gDisplay.cursorColumn;
-            break;
-        case 10:
-            LineDown();
-            break;
-        case 13:
-            gDisplay.cursorColumn = 1;
-            break;
-        default:
-            PutGlyph(character);
-            break;
-    }
+    if (WriteCharacter(gDisplay, character)) host::Bell();
 }
 
 }  // namespace
+
+bool WriteCharacter(DisplayModel& display, uint8_t character) {
+    switch (character) {
+        case 7:
+            return true;
+        case 8:
+            if (display.cursorColumn > 1) --display.cursorColumn;
+            break;
+        case 10:
+            LineDown(display);
+            break;
+        case 13:
+            display.cursorColumn = 1;
+            break;
+        default:
+            PutGlyph(display, character);
+            break;
+    }
+    return false;
+}
 
 void ResetConsole() {
     gDisplay = StartDisplay();
