@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "app/answer.h"
-#include "app/program.h"
 #include "app/script.h"
 #include "screen/console.h"
 #include "screen/effects.h"
@@ -82,8 +81,6 @@ void RunStep(std::size_t index, const Step& step, const RoleEntries& role) {
         case Op::kCloseFile:
             CloseAnswerFile(At(index, 0));
             break;
-        case Op::kExit:
-            ExitSequence();
     }
 }
 
@@ -94,7 +91,6 @@ void RunQuestionnaire(int16_t role) {
     for (std::size_t index = 0; index < kScript.size(); ++index) {
         if (Applies(kScript[index].when, entries)) RunStep(index, kScript[index], entries);
     }
-    ExitSequence();  // not reached: the script's last step already ends the program
 }
 
 }  // namespace corvo

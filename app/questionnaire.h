@@ -35,6 +35,8 @@ struct RoleScript {
 // The script of the role (0 to 3), derived from the same steps that RunQuestionnaire runs.
 const RoleScript& ScriptOf(int16_t role);
 
-[[noreturn]] void RunQuestionnaire(int16_t role);
+// Interviews the applicant for the role, writes the answer file and closes it, and returns with
+// the screen faded out and cleared.
+void RunQuestionnaire(int16_t role);
 
 }  // namespace corvo

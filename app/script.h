@@ -89,7 +89,6 @@ enum class Op : uint8_t {
     kBlankPrompt,
     kBlankAnswer,
     kCloseFile,
-    kExit,
 };
 
 // Which role text a step uses, when it is not a fixed text.
@@ -149,7 +148,7 @@ constexpr Step kTitleAnswer = [] {
     return step;
 }();
 
-// The opening, the 27 steps of the interview, and the way out.
+// The opening and the 27 steps of the interview; the exit sequence follows it.
 constexpr auto kScript = std::to_array<Step>({
     Do(Op::kCreateFile, When::kCreateBeforeFade),
     Do(Op::kFadeOut),
@@ -204,7 +203,6 @@ constexpr auto kScript = std::to_array<Step>({
     Do(Op::kCloseFile),
     /* 27 */ Do(Op::kFadeOut),
     Do(Op::kClearScreen),
-    Do(Op::kExit),
 });
 
 constexpr bool Applies(When when, const RoleEntries& role) {
