@@ -259,8 +259,8 @@ class Reader {
             return false;
         }
         if (match == Match::kNo) {
-            NotAnswerFile("the label of " + Named(script, index) + " is not at byte " +
-                          std::to_string(labelAt));
+            NotAnswerFile("byte " + std::to_string(labelAt) + " does not begin the label of " +
+                          Named(script, index));
             return false;
         }
 
