@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/found_display.h"
+#include "platform/found/found_display.h"
 #include "platform/host.h"
 #include "platform/lifecycle.h"
 #include "platform/terminal/key_decoder.h"

@@ -1,6 +1,6 @@
 // The found display: the current folder read once at start and laid out as a DOS session's
 // screen. The layout is a pure function of the listing, so tests pin it without a file system.
-#include "platform/found_display.h"
+#include "platform/found/found_display.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
