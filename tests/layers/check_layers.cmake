@@ -18,7 +18,8 @@ set(kLayers
   "platform/found: platform/found platform screen/display.h"
   "platform/test: platform/test platform screen"
   "platform/player: platform/player platform"
-  "tools/art: tools/art screen/display.h platform/terminal/cp437.h"
+  "platform/raster: platform/raster screen/display.h"
+  "tools/art: tools/art screen/display.h platform/terminal/cp437.h platform/raster"
   "tools/compose: tools/compose")
 # Folders that may include anything: they test, measure or fuzz the layers.
 set(kFree tests bench fuzz)
