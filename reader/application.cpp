@@ -7,8 +7,8 @@
 
 #include "app/answer_entry.h"
 #include "platform/terminal/cp437.h"
-#include "screen/console.h"
 #include "screen/display.h"
+#include "screen/writing.h"
 
 namespace corvo::reader {
 namespace {

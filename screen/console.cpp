@@ -3,6 +3,7 @@
 #include "screen/console.h"
 
 #include "platform/host.h"
+#include "screen/writing.h"
 
 namespace corvo {
 
@@ -34,25 +35,6 @@ constexpr uint64_t kDeadlineCarryNs = 20 * kNsPerMs;
 uint64_t gLastDeadlineNs = 0;
 uint32_t gRandomSeed = 0;
 
-int CellOffset(int column, int row) { return (row - 1) * kColumns * 2 + (column - 1) * 2; }
-
-void ScrollUp(DisplayModel& display) {
-    auto& cells = display.cells;
-    for (int i = 0; i < kCellBytes - kColumns * 2; ++i) cells[i] = cells[i + kColumns * 2];
-    for (int i = kCellBytes - kColumns * 2; i < kCellBytes; i += 2) {
-        cells[i] = ' ';
-        cells[i + 1] = display.attribute;
-    }
-}
-
-void LineDown(DisplayModel& display) {
-    if (display.cursorRow < kRows) {
-        ++display.cursorRow;
-    } else {
-        ScrollUp(display);
-    }
-}
-
 void CheckCtrlBreak() {
     if (!host::TakeCtrlBreak() || !gDisplay.ctrlBreakCheck) return;
     while (host::KeyWaiting()) host::ReadKey();
@@ -61,43 +43,11 @@ void CheckCtrlBreak() {
     host::EndProgram(255);
 }
 
-void PutGlyph(DisplayModel& display, uint8_t character) {
-    const int offset = CellOffset(display.cursorColumn, display.cursorRow);
-    display.cells[offset] = character;
-    display.cells[offset + 1] = display.attribute;
-    if (display.cursorColumn < kColumns) {
-        ++display.cursorColumn;
-    } else {
-        display.cursorColumn = 1;
-        LineDown(display);
-    }
-}
-
 void WriteOne(uint8_t character) {
     if (WriteCharacter(gDisplay, character)) host::Bell();
 }
 
 }  // namespace
-
-bool WriteCharacter(DisplayModel& display, uint8_t character) {
-    switch (character) {
-        case 7:
-            return true;
-        case 8:
-            if (display.cursorColumn > 1) --display.cursorColumn;
-            break;
-        case 10:
-            LineDown(display);
-            break;
-        case 13:
-            display.cursorColumn = 1;
-            break;
-        default:
-            PutGlyph(display, character);
-            break;
-    }
-    return false;
-}
 
 void ResetConsole() {
     gDisplay = StartDisplay();

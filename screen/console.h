@@ -37,10 +37,6 @@ void SetBackground(uint8_t colour);
 void WriteText(uint8_t character);
 void WriteText(std::string_view text);
 void WriteLineEnd();
-// WriteText's rules for one character on any display model: 8 steps left and erases nothing, 13
-// goes to column 1, 10 one row down, 7 is the bell (true is returned and nothing changes), every
-// other code puts its glyph in the current attribute and moves right, wrapping and scrolling.
-bool WriteCharacter(DisplayModel& display, uint8_t character);
 void ShowScreenImage(const ScreenImage& image);
 void PutCellChar(int16_t x, int16_t y, uint8_t character);  // 0-based; outside is ignored
 void SetCursorShape(uint8_t startLine, uint8_t endLine);
