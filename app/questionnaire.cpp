@@ -3,10 +3,12 @@
 #include "app/questionnaire.h"
 
 #include <array>
+#include <initializer_list>
 #include <string_view>
 
 #include "app/answer.h"
 #include "app/script.h"
+#include "closing_contacts.h"
 #include "screen/console.h"
 #include "screen/effects.h"
 #include "screen/fader.h"
@@ -16,6 +18,35 @@ namespace corvo {
 namespace {
 
 using namespace script;
+
+constexpr ShortText Joined(std::initializer_list<std::string_view> parts) {
+    ShortText text{};
+    for (const std::string_view part : parts) {
+        for (const char c : part) {
+            if (text.length < kShortTextMax) text.chars[text.length++] = c;
+        }
+    }
+    return text;
+}
+
+// The contact texts of the closing message, from the build's settings: the board's name and
+// number before the role's ending of the third line, and the fourth line.
+constexpr ShortText kBoardLineText = Joined({contacts::kBoardName, " at ", contacts::kBoardNumber});
+constexpr ShortText kContactLineText =
+    Joined({contacts::kFirstEmail, " or ", contacts::kSecondEmail, " via internet email|"});
+constexpr std::string_view kBoardLine = kBoardLineText.View();
+constexpr std::string_view kContactLine = kContactLineText.View();
+
+// Both contact lines fit a row of the prompt area; the configure step says which setting to
+// shorten before this is reached.
+constexpr bool ContactLinesFit() {
+    for (const RoleEntries& role : kRoles) {
+        const std::size_t third = kBoardLine.size() + role.thirdLineEnd.size() - 1;  // without "|"
+        if (third > contacts::kClosingRowChars) return false;
+    }
+    return kContactLine.size() - 1 <= contacts::kClosingRowChars;
+}
+static_assert(ContactLinesFit());
 
 ShortText ThirdLine(const RoleEntries& role) {
     ShortText text = MakeShortText(kBoardLine);
@@ -56,8 +87,13 @@ void RunStep(std::size_t index, const Step& step, const RoleEntries& role) {
             break;
         case Op::kType:
             MoveCursor(kScriptTextColumn, step.row);
-            TypeOut(step.text == RoleText::kThirdLine ? ThirdLine(role)
-                                                      : MakeShortText(TextOf(step, role)));
+            if (step.text == RoleText::kThirdLine) {
+                TypeOut(ThirdLine(role));
+            } else if (step.text == RoleText::kContactLine) {
+                TypeOut(kContactLineText);
+            } else {
+                TypeOut(MakeShortText(TextOf(step, role)));
+            }
             break;
         case Op::kAnswer:
             MoveCursor(kScriptTextColumn, step.row);

@@ -9,11 +9,6 @@
 
 namespace corvo::script {
 
-// The contact texts of the closing message.
-constexpr std::string_view kBoardLine = "Hollowmere at 555-0173";
-constexpr std::string_view kContactLine =
-    "apply@example.org or corvo@example.org via internet email|";
-
 struct RoleEntries {
     std::string_view title;
     std::string_view questionA;
@@ -99,7 +94,8 @@ enum class RoleText : uint8_t {
     kLabelA,
     kQuestionB,
     kLabelB,
-    kThirdLine,
+    kThirdLine,    // the board's name and number, then the role's ending
+    kContactLine,  // the two contact addresses
 };
 
 // Steps that only some roles take, or whose line end depends on the role.
@@ -198,7 +194,7 @@ constexpr auto kScript = std::to_array<Step>({
     /* 25 */ Type(6, "Thanks for filling out my little survey :)  Rename the file |"),
     Type(7, "Vododara.app to yourhandle.app, and upload it to:|"),
     TypeRole(8, RoleText::kThirdLine),
-    Type(9, kContactLine),
+    TypeRole(9, RoleText::kContactLine),
     /* 26 */ Wait(2000),
     Do(Op::kCloseFile),
     /* 27 */ Do(Op::kFadeOut),
@@ -250,7 +246,8 @@ constexpr std::string_view TextOf(const Step& step, const RoleEntries& role) {
         case RoleText::kLabelB:
             return role.labelB;
         case RoleText::kThirdLine:
-            return {};  // built by ThirdLine
+        case RoleText::kContactLine:
+            return {};  // built by the questionnaire from the contacts
     }
     return {};
 }
