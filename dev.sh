@@ -5,6 +5,7 @@
 #   ./dev.sh test       build with warnings as errors and run every test
 #   ./dev.sh sanitize   build and run the tests with the given sanitizers (default address,undefined)
 #   ./dev.sh fuzz [s]   build the libFuzzer targets with clang and run each for s seconds (30)
+#   ./dev.sh pictures   render the screens and the film of a whole run into docs/
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -77,8 +78,15 @@ case "${1:-}" in
                 "build-fuzz/corpus/$target" "fuzz/corpus/$target"
         done
         ;;
+    pictures)
+        install_missing
+        build build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+        cmake --build build -j "$jobs" --target screen-previews run-film
+        cp build/screens/*.png docs/screens/
+        cp build/film/run.png docs/run.png
+        ;;
     *)
-        echo "usage: $0 run | test | sanitize [address,undefined | thread] | fuzz [seconds]" >&2
+        echo "usage: $0 run | test | sanitize [address,undefined | thread] | fuzz [seconds] | pictures" >&2
         exit 2
         ;;
 esac
