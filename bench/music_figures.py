@@ -5,7 +5,7 @@ through SDL's disk driver. Prints markdown tables; draws a spectrogram and a lou
 
 Usage: bench/music_figures.py [--module music/vododara.dat] [--build build-release]
                               [--pictures docs/music] [--lead 3] [--bass 2]
-Needs openmpt123, python3-numpy and python3-matplotlib; builds bench/device_capture in the
+Needs openmpt123, xmp, python3-numpy and python3-matplotlib; builds bench/device_capture in the
 given build folder (configured as bench/run.sh does when it is missing).
 """
 
@@ -152,6 +152,17 @@ def render(module_bytes, rate_hz, repeat, folder, name):
     return np.frombuffer(result.stdout, dtype="<f4").astype(np.float64)
 
 
+def render_xmp(module_bytes, rate_hz, folder):
+    """xmp's render of one pass, mono, 16 bits."""
+    path = os.path.join(folder, "xmp.mod")
+    with open(path, "wb") as f:
+        f.write(module_bytes)
+    raw = os.path.join(folder, "xmp.raw")
+    subprocess.run(["xmp", "--quiet", "--nocmd", "--mono", "--frequency", str(rate_hz),
+                    "--output-file", raw, path], check=True, stdout=subprocess.DEVNULL)
+    return np.fromfile(raw, dtype="<i2").astype(np.float64) / 32768.0
+
+
 def share_above(signal, rate_hz, hz):
     spectrum = np.abs(np.fft.rfft(signal)) ** 2
     freqs = np.fft.rfftfreq(len(signal), 1.0 / rate_hz)
@@ -206,17 +217,24 @@ def level_swings(lead, rate_hz, notes):
     return swings
 
 
-def seam(once, twice, rate_hz):
-    """At the point where the second pass begins: the largest sample step within 10 ms against
-    the largest step anywhere in one pass, and the longest stretch below -60 dBFS within 200 ms
-    (in 5 ms windows) against the longest anywhere in the music."""
-    at = len(once)
-    near = twice[max(1, at - rate_hz // 100):at + rate_hz // 100]
-    seam_step = np.max(np.abs(np.diff(near))) if len(near) > 1 else 0.0
-    music_step = np.max(np.abs(np.diff(once)))
+def seam(once, twice, rate_hz, song_s, loop_s):
+    """Where the first pass ends and the music goes on from the loop point: the largest sample
+    step within 10 ms of it against the largest step anywhere in one pass; the longest stretch
+    below -60 dBFS within 200 ms (in 5 ms windows) against the longest anywhere; and the largest
+    difference between the second pass and the first from half a second after the seam on
+    (0 when the loop repeats the music exactly)."""
+    at = int(round(song_s * rate_hz))
+    near = twice[at - rate_hz // 100:at + rate_hz // 100]
+    seam_step = np.max(np.abs(np.diff(near)))
+    music_step = np.max(np.abs(np.diff(once[:at])))
     levels = window_levels(twice[at - rate_hz // 5:at + rate_hz // 5], rate_hz, 0.005, 0.005)
+    back = int(round(loop_s * rate_hz))
+    settled = at + rate_hz // 2
+    span = min(len(twice) - settled, at - (settled - back))
+    repeat_error = np.max(np.abs(twice[settled:settled + span] -
+                                 once[settled - back:settled - back + span]))
     return seam_step, music_step, longest_quiet(levels) * 5, longest_quiet(
-        window_levels(once, rate_hz, 0.005, 0.005)) * 5
+        window_levels(once[:at], rate_hz, 0.005, 0.005)) * 5, repeat_error
 
 
 def longest_quiet(levels):
@@ -335,17 +353,19 @@ def main():
     figures = {}
     with tempfile.TemporaryDirectory(prefix="corvo-music-") as folder:
         for rate in RATES_HZ:
-            once = render(module.data, rate, 0, folder, "once")
+            once = render(module.data, rate, 0, folder, "once")[:int(round(song_s * rate))]
             twice = render(module.data, rate, 1, folder, "twice")
             lead = render(module.alone(args.lead - 1), rate, 0, folder, "lead")
             bass = render(module.alone(args.bass - 1), rate, 0, folder, "bass")
             swings = level_swings(lead, rate, module.notes(args.lead - 1, played))
-            seam_step, music_step, seam_quiet, music_quiet = seam(once, twice, rate)
+            seam_step, music_step, seam_quiet, music_quiet, repeat_error = seam(
+                once, twice, rate, song_s, song_s - loop_start_s)
             section_levels = [loudness(once[int(a * rate):int(b * rate)], rate)
                               for a, b, _ in sections]
             figures[rate] = {
-                "loop length": "%.2f s (intro %.2f s)" % ((len(twice) - len(once)) / rate,
-                                                          loop_start_s),
+                "loop length (intro before it)": "%.2f s (%.2f s)" % (song_s - loop_start_s,
+                                                                       loop_start_s),
+                "second pass against the first, largest difference": "%.6f" % repeat_error,
                 "peak": "%.2f dBFS" % (20 * np.log10(np.max(np.abs(once)))),
                 "RMS": "%.2f dBFS" % db(np.mean(once ** 2)),
                 "clipped samples (|x| >= 1)": "%d" % np.count_nonzero(np.abs(once) >= CLIP_LEVEL),
@@ -361,6 +381,14 @@ def main():
                 "loop seam: longest stretch below -60 dBFS (anywhere)":
                     "%d ms (%d ms)" % (seam_quiet, music_quiet),
             }
+            if rate == RATES_HZ[0]:
+                other = render_xmp(module.data, rate, folder)
+                differences = [abs(loudness(other[int(a * rate):int(b * rate)], rate) - level)
+                               for (a, b, _), level in zip(sections, section_levels)]
+                figures[rate]["xmp against openmpt123: sections' loudness, largest difference"] = (
+                    "%.2f dB (xmp plays %.2f s)" % (max(differences), len(other) / rate))
+            else:
+                figures[rate]["xmp against openmpt123: sections' loudness, largest difference"] = "-"
             loudest = max(section_levels)
             for (_, _, label), level in zip(sections, section_levels):
                 figures[rate]["section %s loudness (against the loudest)" % label] = (
