@@ -191,19 +191,43 @@ TEST(ModuleRenderer, EveryRenderTakesItsOwnGains) {
     EXPECT_GT(heard / static_cast<double>(frames), 0.01) << "the module is silent";
 }
 
-TEST(ModuleRenderer, LoopsPastTheSongsEndFromItsStart) {
+// The position the song goes on from after its last one: the target of the position jump in
+// the last position's pattern, or the first position when there is none.
+int LoopPosition(std::span<const uint8_t> module) {
+    const uint8_t songLength = module[kModSongLengthOffset];
+    const uint8_t pattern = module[kModOrderTableOffset + songLength - 1];
+    const std::size_t start = kModHeaderBytes + pattern * kModPatternBytes;
+    for (std::size_t at = start; at < start + kModPatternBytes; at += kModCellBytes) {
+        if ((module[at + 2] & 0x0F) == 0xB) return module[at + 3];
+    }
+    return 0;
+}
+
+// The intro plays once: past the song's end the music goes on from the position the last one
+// jumps to, and plays on what the first pass played from there.
+TEST(ModuleRenderer, LoopsPastTheSongsEndFromThePositionItJumpsTo) {
     const auto module = playertest::CommittedModule();
+    const int loopPosition = LoopPosition(module);
+    EXPECT_GT(loopPosition, 0) << "the intro plays at every loop";
+    std::ostream silent(nullptr);
+    openmpt::module probe(module.data(), module.size(), silent,
+                          std::map<std::string, std::string>{});
+    const double loopStart = probe.set_position_order_row(loopPosition, 0);
     auto renderer = Load(module);
     const double song = renderer->SongSeconds();
-    ASSERT_GT(song, 30.0);
+    ASSERT_GT(song - loopStart, 30.0);
     const auto first = RenderSeconds(*renderer, song);
-    const auto second = RenderSeconds(*renderer, song);
-    EXPECT_GT(Rms(second), 0.5 * Rms(first));
-    // After the first moments of the restart the second pass plays what the first did.
+    const auto second = RenderSeconds(*renderer, song - loopStart);
+    const auto loopFrame = static_cast<std::size_t>(std::lround(loopStart * kRateHz));
+    const std::span<const float> repeated = std::span(first).subspan(loopFrame);
+    EXPECT_GT(Rms(second), 0.5 * Rms(repeated));
+    // After the first moments past the seam (the last notes still ring) the second pass plays
+    // what the first did from the loop position on.
     const std::size_t from = kRateHz / 2;
+    const std::size_t frames = std::min(second.size(), repeated.size());
     double difference = 0.0;
-    for (std::size_t i = from; i < first.size(); ++i) difference += std::abs(first[i] - second[i]);
-    EXPECT_LT(difference / static_cast<double>(first.size() - from), 1e-3);
+    for (std::size_t i = from; i < frames; ++i) difference += std::abs(second[i] - repeated[i]);
+    EXPECT_LT(difference / static_cast<double>(frames - from), 1e-3);
 }
 
 TEST(ModuleRenderer, WithoutLoopingTheSongEndsInSilence) {
