@@ -9,6 +9,7 @@
 #include <cmath>
 #include <libopenmpt/libopenmpt.hpp>
 #include <map>
+#include <numbers>
 #include <ostream>
 
 #include "platform/player/mod_file.h"
@@ -255,19 +256,64 @@ TEST(OutputShaper, TheSoundBlasterQuantizesToEightBits) {
     EXPECT_EQ(out, expected);
 }
 
-TEST(OutputShaper, ThePcSpeakerIsCoarseAndSmoothedAndSilenceStaysSilent) {
-    OutputShaper speaker(OutputCharacter::kPcSpeaker, kRateHz);
-    std::vector<float> mix(kRateHz / 10);
+// A steady sine through a fresh shaper: the output's RMS over its last half, in dB of full scale.
+double SineThroughDb(OutputCharacter character, double hz, float amplitude) {
+    OutputShaper shaper(character, kRateHz);
+    std::vector<float> mix(kRateHz / 2);
     for (std::size_t i = 0; i < mix.size(); ++i) {
-        mix[i] = 0.5f * static_cast<float>(std::sin(2.0 * 3.14159265 * 220.0 * i / kRateHz));
+        mix[i] =
+            amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * i / kRateHz));
     }
     std::vector<int16_t> out(mix.size());
-    speaker.Shape(mix, out);
+    shaper.Shape(mix, out);
+    double sum = 0.0;
+    for (std::size_t i = out.size() / 2; i < out.size(); ++i) sum += double(out[i]) * out[i];
+    return 10.0 * std::log10(sum / static_cast<double>(out.size() / 2) / (32768.0 * 32768.0));
+}
+
+// The speaker's cone passes almost nothing below 300 Hz and peaks near 2 kHz, against 1 kHz.
+TEST(OutputShaper, ThePcSpeakerDropsTheLowsAndPeaksNearTwoKilohertz) {
+    const double reference = SineThroughDb(OutputCharacter::kPcSpeaker, 1000.0, 0.2f);
+    EXPECT_GT(reference, -20.0) << "a 1 kHz tone is hardly heard";
+    struct Case {
+        double hz;
+        double lowestDb;
+        double highestDb;
+    };
+    const Case cases[] = {
+        {60.0, -200.0, -30.0}, {100.0, -200.0, -30.0}, {150.0, -200.0, -20.0},
+        {300.0, -9.0, -3.0},   {2000.0, 2.0, 7.0},     {4000.0, -6.0, 2.0},
+    };
+    for (const auto& c : cases) {
+        const double relative = SineThroughDb(OutputCharacter::kPcSpeaker, c.hz, 0.2f) - reference;
+        EXPECT_GE(relative, c.lowestDb) << c.hz << " Hz";
+        EXPECT_LE(relative, c.highestDb) << c.hz << " Hz";
+    }
+    // The Sound Blaster passes every one of them unchanged.
+    for (double hz : {60.0, 1000.0, 2000.0}) {
+        EXPECT_NEAR(SineThroughDb(OutputCharacter::kSoundBlaster, hz, 0.2f),
+                    20.0 * std::log10(0.2 / std::sqrt(2.0)), 0.3)
+            << hz << " Hz";
+    }
+}
+
+TEST(OutputShaper, ThePcSpeakersQuietSignalsAndSilenceStaySilent) {
+    OutputShaper speaker(OutputCharacter::kPcSpeaker, kRateHz);
+    std::vector<float> loud(kRateHz / 10);
+    for (std::size_t i = 0; i < loud.size(); ++i) {
+        loud[i] = 0.8f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 700.0 * i / kRateHz));
+    }
+    std::vector<int16_t> out(loud.size());
+    speaker.Shape(loud, out);
     EXPECT_GT(*std::max_element(out.begin(), out.end()), 8000);
-    // A quiet signal falls between the few pulse levels and is lost, as on the real speaker.
-    std::vector<float> quiet(mix.size(), 0.0f);
-    for (std::size_t i = 0; i < mix.size(); ++i) quiet[i] = mix[i] * 0.04f;
-    speaker.Shape(quiet, out);
+    // After the music the cone comes to rest within 50 ms and stays there.
+    const std::vector<float> silence(kRateHz / 10, 0.0f);
+    speaker.Shape(silence, out);
+    EXPECT_TRUE(
+        std::all_of(out.begin() + kRateHz / 20, out.end(), [](int16_t s) { return s == 0; }));
+    // A signal below half a pulse level falls between the levels and is lost, as on the speaker.
+    std::vector<float> quiet(loud.size());
+    for (std::size_t i = 0; i < quiet.size(); ++i) quiet[i] = loud[i] * 0.005f;
     speaker.Shape(quiet, out);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; }));
 }
