@@ -60,7 +60,8 @@ Viewer TypeAnswer(const Application& application, const Answer& answer, uint8_t 
     for (uint8_t key : application.KeysOf(answer)) {
         if (viewer == Viewer::kWatching) viewer = Pause(kReplayKeystrokeMs);
         if (viewer == Viewer::kEnd) return viewer;
-        for (const EntryEffect& effect : TakeKeystroke(entry, key).Effects()) {
+        const Keystroke keystroke = TakeKeystroke(entry, key);
+        for (const EntryEffect& effect : keystroke.Effects()) {
             if (effect.kind == EntryEffect::kEcho) WriteText(effect.byte);
         }
     }
