@@ -71,12 +71,11 @@ TEST_F(QuestionnaireTest, EveryRoleAnsweredWithEnterAloneLeavesItsFile) {
                           {kCoder, coder, 187},
                           {kMusician, musician, 196}};
     for (const auto& c : cases) {
-        SetUp();
+        StartAfresh();
         EXPECT_EQ(Interview(c.role, Repeat("\r", 15)), 0) << "role " << c.role;
         EXPECT_EQ(ReadFile(kAnswerFileName), c.file) << "role " << c.role;
         EXPECT_EQ(ReadFile(kAnswerFileName).size(), c.bytes) << "role " << c.role;
         EXPECT_FALSE(KeyWaiting()) << "15 answers take exactly 15 Enters";
-        TearDown();
     }
 }
 
@@ -119,8 +118,7 @@ TEST_F(QuestionnaireTest, TheArtistsAnswersAreBlankedBeforeQuestionA) {
     for (const auto& row : artist) EXPECT_EQ(row, "        ");
 
     for (int16_t role : {kWriter, kCoder, kMusician}) {
-        TearDown();
-        SetUp();
+        StartAfresh();
         const auto rows = answersWhileQuestionA(role);
         ASSERT_EQ(rows.size(), 6u) << "role " << role;
         EXPECT_EQ(rows[0], "one     ") << "role " << role;
@@ -161,8 +159,7 @@ TEST_F(QuestionnaireTest, TheThirdClosingLineNamesTheBoardPerRole) {
         {kMusician, "Hollowmere at 555-0173.."},
     };
     for (const auto& [role, line] : cases) {
-        TearDown();
-        SetUp();
+        StartAfresh();
         std::string shown;
         testhost::OnPresent([&](const DisplayModel& d, uint64_t) {
             const std::string row = RowText(d, 8, 13, 12 + static_cast<int>(line.size()) + 1);

@@ -42,15 +42,24 @@ class ProgramTest : public ::testing::Test {
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         std::filesystem::current_path(folder_);
-        testhost::Reset();
-        recplayer::Reset();
-        ResetAnswerFile();
-        ResetDisplaySnapshot();
+        StartAfresh();
     }
     void TearDown() override {
         ResetAnswerFile();
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(folder_);
+        EXPECT_FALSE(std::filesystem::exists(folder_)) << folder_ << " was left behind";
+    }
+    // Everything the program touches back at the start and the test's folder emptied: for a
+    // table of whole runs inside one test, each in the same folder.
+    void StartAfresh() {
+        ResetAnswerFile();
+        testhost::Reset();
+        recplayer::Reset();
+        ResetDisplaySnapshot();
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            std::filesystem::remove_all(entry.path());
+        }
     }
     std::string ReadFile(const std::string& name) const;
     std::filesystem::path folder_;

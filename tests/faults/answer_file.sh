@@ -30,14 +30,23 @@ fi
 e2e_setup
 run="$E2E_DIR/run"
 code=""
+# A folder with a file system mounted on it cannot be removed: detached before the cleanup (the
+# pane's processes may still be leaving it).
+unmount_and_clean() {
+    e2e_tmux kill-server >/dev/null 2>&1
+    mountpoint -q "$run" && umount -l "$run"
+    e2e_cleanup
+}
 case "$case" in
     readonly)
+        trap unmount_and_clean EXIT
         mount -t tmpfs -o size=64k tmpfs "$run" && mount -o remount,ro "$run" ||
             { echo "no read-only mount can be made here: skipped"; exit 77; }
         touch "$run/probe" 2>/dev/null && e2e_fail "the read-only folder took a file"
         code=030
         ;;
     full)
+        trap unmount_and_clean EXIT
         mount -t tmpfs -o size=16k tmpfs "$run" ||
             { echo "no tmpfs can be mounted here: skipped"; exit 77; }
         dd if=/dev/zero of="$run/filler" bs=1k 2>/dev/null

@@ -51,6 +51,33 @@ fault_expect_pane_as_before() {
     [ "$(e2e_capture)" = "$BEFORE" ] || e2e_fail "the pane does not show what it showed before"
 }
 
+# The pane's lines that are not blank, lines longer than the pane joined.
+fault_shown_lines() { e2e_tmux capture-pane -p -J -t e2e | sed 's/ *$//' | grep -v '^$'; }
+
+# fault_expect_pane_with_notes LINE...: the pane shows what it showed before (its first line,
+# the rest blank) and below it exactly these lines, which the program wrote on standard error
+# after it gave the terminal back.
+fault_expect_pane_with_notes() {
+    [ "$(printf '%s\n' "$BEFORE" | grep -v '^$')" = "$MARKER" ] ||
+        e2e_fail "the pane held more than the marker before the run"
+    local expected
+    expected=$(printf '%s\n' "$MARKER" "$@")
+    [ "$(fault_shown_lines)" = "$expected" ] || e2e_fail "the pane does not show the marker and:
+$expected"
+}
+
+# fault_expect_one_note PREFIX: as above with one line, which starts with PREFIX.
+fault_expect_one_note() {
+    local shown
+    shown=$(fault_shown_lines)
+    [ "$(printf '%s\n' "$shown" | sed -n 1p)" = "$MARKER" ] || e2e_fail "the pane lost its first line"
+    [ "$(printf '%s\n' "$shown" | wc -l)" = 2 ] || e2e_fail "the pane does not show one note"
+    case "$(printf '%s\n' "$shown" | sed -n 2p)" in
+        "$1"*) ;;
+        *) e2e_fail "the note below the first line does not start with: $1" ;;
+    esac
+}
+
 # fault_expect_file BYTES: the answer file holds exactly BYTES (given with printf escapes).
 fault_expect_file() {
     printf "$1" >"$E2E_DIR/expected.app"
