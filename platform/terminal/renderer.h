@@ -19,16 +19,7 @@ ColourDepth DetectColourDepth(const char* colorTerm, const char* term);
 // The xterm 256-colour index (16-255, the terminal-independent part) nearest to the colour.
 uint8_t NearestXterm256(uint8_t red, uint8_t green, uint8_t blue);
 
-// A DAC component of 0-63 as 0-255. The DAC's output is linear in its level, so level x 255 / 63,
-// rounded to the nearest, is the colour it shows.
-constexpr std::array<uint8_t, 64> kDacTo8Bit = [] {
-    std::array<uint8_t, 64> table{};
-    for (int level = 0; level < 64; ++level) {
-        table[level] = static_cast<uint8_t>((level * 255 + 31) / 63);
-    }
-    return table;
-}();
-constexpr uint8_t ExpandDac(uint8_t level6) { return kDacTo8Bit[level6 & 0x3F]; }
+using corvo::ExpandDac;
 
 // The cursor shapes of DECSCUSR that the renderer sets.
 constexpr int kBlinkingBlock = 1;
