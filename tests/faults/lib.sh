@@ -6,9 +6,11 @@
 RUN_DIR=""
 BEFORE=""
 MARKER=""
+SETTINGS_BEFORE=""
 
 # fault_start NAME COMMAND...: a fresh pane that runs COMMAND in the run folder; BEFORE holds
-# the pane as it was before the program started. e2e_setup must have run.
+# the pane as it was before the program started and SETTINGS_BEFORE its terminal's settings
+# (stty -g). e2e_setup must have run.
 fault_start() {
     MARKER="corvo fault run: $1"
     shift
@@ -16,6 +18,7 @@ fault_start() {
     e2e_start "$MARKER" "$@"
     e2e_wait_for_text "$MARKER" 30
     BEFORE=$(e2e_capture)
+    SETTINGS_BEFORE=$(stty -g -F "$(e2e_tmux display-message -p -t e2e '#{pane_tty}')")
     e2e_go
 }
 
@@ -49,6 +52,14 @@ fault_expect_status() {
 
 fault_expect_pane_as_before() {
     [ "$(e2e_capture)" = "$BEFORE" ] || e2e_fail "the pane does not show what it showed before"
+}
+
+# The pane's terminal has the settings it had before the program started: nothing left raw.
+fault_expect_settings_as_before() {
+    local tty
+    tty=$(e2e_tmux display-message -p -t e2e '#{pane_tty}')
+    [ "$(stty -g -F "$tty")" = "$SETTINGS_BEFORE" ] ||
+        e2e_fail "the terminal's settings changed: $(stty -a -F "$tty" | tr '\n' ' ')"
 }
 
 # The pane's lines that are not blank, lines longer than the pane joined.
