@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/data_search.h"
 #include "platform/lifecycle.h"
 #include "platform/player.h"
 #include "platform/player/output_character.h"
@@ -73,10 +74,12 @@ void RecordFailure(std::string_view call, std::string_view reason) {
 // standard error when the program ends.
 void NoteNoMusic(std::string_view why) { lifecycle::AddEndNote("no music: " + std::string(why)); }
 
-std::string CurrentFolder() {
-    std::array<char, 4096> path{};
-    if (getcwd(path.data(), path.size()) == nullptr) return "the current folder";
-    return path.data();
+// The module's path as the user can find it: a relative one with the current folder before it.
+std::string Shown(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::array<char, 4096> folder{};
+    if (getcwd(folder.data(), folder.size()) == nullptr) return path;
+    return std::string(folder.data()) + "/" + path;
 }
 
 // Audio back ends write to standard error when a device does not open; the display must not
@@ -255,24 +258,22 @@ ReadResult ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
     if (fd < 0) {
         const int error = errno;
         RecordFailure("open(" + name + ")", std::strerror(error));
-        NoteNoMusic(error == ENOENT
-                        ? name + " not found in " + CurrentFolder()
-                        : name + " in " + CurrentFolder() + ": " + std::strerror(error));
+        NoteNoMusic(Shown(name) + ": " + std::strerror(error));
         return ReadResult::kFailed;
     }
     ReadResult result = ReadResult::kRead;
     struct stat info {};
     if (fstat(fd, &info) != 0) {
         RecordFailure("fstat(" + name + ")", std::strerror(errno));
-        NoteNoMusic(name + ": " + std::strerror(errno));
+        NoteNoMusic(Shown(name) + ": " + std::strerror(errno));
         result = ReadResult::kFailed;
     } else if (!S_ISREG(info.st_mode)) {
         RecordFailure("open(" + name + ")", "not a regular file");
-        NoteNoMusic(name + " in " + CurrentFolder() + " is not a regular file");
+        NoteNoMusic(Shown(name) + " is not a regular file");
         result = ReadResult::kFailed;
     } else if (static_cast<uint64_t>(info.st_size) > player::kMaxModuleFileBytes) {
         RecordFailure("fstat(" + name + ")", "larger than the player's limit");
-        NoteNoMusic(name + " is larger than the player's limit of " +
+        NoteNoMusic(Shown(name) + " is larger than the player's limit of " +
                     std::to_string(player::kMaxModuleFileBytes / (1024 * 1024)) + " MiB");
         result = ReadResult::kTooLarge;
     } else {
@@ -283,13 +284,13 @@ ReadResult ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 RecordFailure("read(" + name + ")", std::strerror(errno));
-                NoteNoMusic(name + ": " + std::strerror(errno));
+                NoteNoMusic(Shown(name) + ": " + std::strerror(errno));
                 result = ReadResult::kFailed;
                 break;
             }
             if (got == 0) {
                 RecordFailure("read(" + name + ")", "file ended early");
-                NoteNoMusic(name + " ended while it was read");
+                NoteNoMusic(Shown(name) + " ended while it was read");
                 result = ReadResult::kFailed;
                 break;
             }
@@ -298,7 +299,7 @@ ReadResult ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
     }
     if (close(fd) != 0 && result == ReadResult::kRead) {
         RecordFailure("close(" + name + ")", std::strerror(errno));
-        NoteNoMusic(name + ": " + std::strerror(errno));
+        NoteNoMusic(Shown(name) + ": " + std::strerror(errno));
         result = ReadResult::kFailed;
     }
     return result;
@@ -317,8 +318,19 @@ uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::str
         return kPlayStatusFileError;
     }
     try {
+        // The name is looked for in the data search's places; the first that exists is read,
+        // even when it turns out unreadable or broken, so a file the user put there is never
+        // passed over for another.
+        const data_search::Search search = data_search::FindDataFile(fileName);
+        if (search.found.empty()) {
+            RecordFailure("open(" + std::string(fileName) + ")",
+                          "not found; looked in " + data_search::LookedIn(search));
+            NoteNoMusic(std::string(fileName) + " not found; looked in " +
+                        data_search::LookedIn(search));
+            return kPlayStatusFileError;
+        }
         std::vector<uint8_t> bytes;
-        switch (ReadWholeFile(std::string(fileName), bytes)) {
+        switch (ReadWholeFile(search.found, bytes)) {
             case ReadResult::kRead:
                 break;
             case ReadResult::kFailed:
@@ -332,12 +344,12 @@ uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::str
                 break;
             case player::LoadResult::kInvalid:
                 RecordFailure("PlayModule", loaded.failure);
-                NoteNoMusic(std::string(fileName) + " is not a module the player can play (" +
+                NoteNoMusic(Shown(search.found) + " is not a module the player can play (" +
                             loaded.failure + ")");
                 return kPlayStatusFileError;
             case player::LoadResult::kNoMemory:
                 RecordFailure("PlayModule", loaded.failure);
-                NoteNoMusic(std::string(fileName) + ": " + loaded.failure);
+                NoteNoMusic(Shown(search.found) + ": " + loaded.failure);
                 return kPlayStatusNoMemory;
         }
         playback.renderer = std::move(loaded.renderer);
