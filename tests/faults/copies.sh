@@ -2,7 +2,8 @@
 # Runs that meet an earlier application or another copy in the same folder.
 #   kept:   vododara.app holds an earlier application (every byte value) and vododara.app.~1~
 #           exists: choosing a role moves the application to vododara.app.~2~ byte for byte,
-#           leaves ~1~ alone, starts a new file, and a note after the run says where it went.
+#           leaves ~1~ alone, starts a new file (the title, the label and a key typed before a
+#           SIGTERM), and a note after the run says where it went.
 #   second: a second copy started in the same folder (its own terminal) while the first is in
 #           its questionnaire ends at its Enter with 107; the first goes on and its file is the
 #           same as a run alone, and nothing was renamed aside.
@@ -24,6 +25,8 @@ kept() {
     printf 'older still\r\n' >"$E2E_DIR/run/vododara.app.~1~"
     fault_start "an earlier application" "$corvo"
     fault_to_first_answer
+    e2e_send_keys -l z
+    fault_wait_for_row 15 "z"
     kill -s TERM "$(e2e_pid)" || e2e_fail "kill failed"
     fault_expect_status 143
     fault_expect_pane_with_notes "corvo: the earlier vododara.app was kept as vododara.app.~2~"
@@ -31,7 +34,7 @@ kept() {
         e2e_fail "vododara.app.~2~ is not the earlier application byte for byte"
     [ "$(cat "$RUN_DIR/vododara.app.~1~")" = "$(printf 'older still\r\n')" ] ||
         e2e_fail "vododara.app.~1~ changed"
-    fault_expect_file 'Corvo Artist Application\r\nUser Handle - '
+    fault_expect_file 'Corvo Artist Application\r\nUser Handle - z'
 }
 
 # second_capture: the second copy's pane.
