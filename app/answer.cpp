@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/lifecycle.h"
 #include "screen/console.h"
+#include "screen/layout.h"
 
 namespace corvo {
 namespace {
@@ -75,19 +76,15 @@ constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEsc = 27;
 
-constexpr uint8_t kAreaColumn = 13;
-constexpr int kPromptFirstRow = 6, kPromptLastRow = 10, kPromptBlanks = 63;
-constexpr int kAnswerFirstRow = 15, kAnswerLastRow = 20, kAnswerBlanks = 61;
-
-void BlankRows(int firstRow, int lastRow, int blanks) {
+void BlankRows(const TextArea& area) {
     static constexpr std::array<char, 80> kBlanks = [] {
         std::array<char, 80> b{};
         b.fill(' ');
         return b;
     }();
-    for (gBlankRow = static_cast<int16_t>(firstRow); gBlankRow <= lastRow; ++gBlankRow) {
-        MoveCursor(kAreaColumn, static_cast<uint8_t>(gBlankRow));
-        WriteText(std::string_view(kBlanks.data(), static_cast<std::size_t>(blanks)));
+    for (gBlankRow = area.firstRow; gBlankRow <= area.lastRow; ++gBlankRow) {
+        MoveCursor(kTextColumn, static_cast<uint8_t>(gBlankRow));
+        WriteText(std::string_view(kBlanks.data(), area.blanks));
         WaitMs(kBlankRowPauseMs);
     }
 }
@@ -168,8 +165,8 @@ void ReadAnswer() {
     AppendAnswerLineEnd(kAtAnswerLineEnd);
 }
 
-void BlankPromptArea() { BlankRows(kPromptFirstRow, kPromptLastRow, kPromptBlanks); }
+void BlankPromptArea() { BlankRows(kPromptArea); }
 
-void BlankAnswerArea() { BlankRows(kAnswerFirstRow, kAnswerLastRow, kAnswerBlanks); }
+void BlankAnswerArea() { BlankRows(kAnswerArea); }
 
 }  // namespace corvo

@@ -11,6 +11,7 @@
 #include "screen/effects.h"
 #include "screen/fader.h"
 #include "screen/images.h"
+#include "screen/layout.h"
 
 namespace corvo {
 namespace {
@@ -210,8 +211,6 @@ constexpr auto kScript = std::to_array<Step>({
     /* 27 */ Do(Op::kFadeOut),
     Do(Op::kClearScreen),
 });
-
-constexpr uint8_t kTextColumn = 13;
 
 bool Applies(When when, const RoleEntries& role) {
     switch (when) {

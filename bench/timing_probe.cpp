@@ -23,6 +23,7 @@
 #include "screen/effects.h"
 #include "screen/fader.h"
 #include "screen/images.h"
+#include "screen/layout.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ set(kLayers
   "platform/terminal: platform/terminal platform screen/display.h"
   "platform/test: platform/test platform screen"
   "platform/player: platform/player platform"
-  "tools/art: tools/art screen/display.h platform/terminal/cp437.h"
+  "tools/art: tools/art screen/display.h screen/layout.h platform/terminal/cp437.h"
   "tools/compose: tools/compose")
 # Folders that may include anything: they test, measure or fuzz the layers.
 set(kFree tests bench fuzz)
