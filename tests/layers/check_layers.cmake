@@ -14,10 +14,12 @@ set(kLayers
   "music: music screen platform"
   "screen: screen platform"
   "platform: platform"
-  "platform/terminal: platform/terminal platform screen/display.h"
+  "platform/terminal: platform/terminal platform platform/found screen/display.h"
+  "platform/found: platform/found platform screen/display.h"
   "platform/test: platform/test platform screen"
   "platform/player: platform/player platform"
-  "tools/art: tools/art screen/display.h screen/layout.h platform/terminal/cp437.h"
+  "platform/raster: platform/raster screen/display.h"
+  "tools/art: tools/art screen/display.h screen/layout.h platform/terminal/cp437.h platform/raster"
   "tools/compose: tools/compose")
 # Folders that may include anything: they test, measure or fuzz the layers.
 set(kFree tests bench fuzz)
