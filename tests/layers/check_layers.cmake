@@ -19,7 +19,7 @@ set(kLayers
   "platform/test: platform/test platform screen"
   "platform/player: platform/player platform"
   "platform/raster: platform/raster screen/display.h"
-  "tools/art: tools/art screen/display.h screen/layout.h platform/terminal/cp437.h platform/raster"
+  "tools/art: tools/art screen/display.h screen/layout.h platform/terminal/cp437.h platform/terminal/utf8.h platform/raster"
   "tools/compose: tools/compose")
 # Folders that may include anything: they test, measure or fuzz the layers.
 set(kFree tests bench fuzz)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/utf8.h"
 #include "screen/layout.h"
 
 namespace corvo::art {
@@ -26,30 +27,11 @@ std::string LineError(int lineNumber, const std::string& message) {
 
 // Decodes one UTF-8 character at `pos`, advancing it; nullopt on a malformed sequence.
 std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& pos) {
-    const auto lead = static_cast<uint8_t>(text[pos]);
-    int extra = 0;
-    char32_t codePoint = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        codePoint = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        codePoint = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        codePoint = lead & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    if (pos + extra >= text.size()) return std::nullopt;
-    for (int i = 1; i <= extra; ++i) {
-        const auto next = static_cast<uint8_t>(text[pos + i]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    pos += 1 + extra;
+    const auto length =
+        static_cast<std::size_t>(utf8::SequenceLength(static_cast<uint8_t>(text[pos])));
+    if (length == 0 || pos + length > text.size()) return std::nullopt;
+    const std::optional<char32_t> codePoint = utf8::Decode(text.substr(pos, length));
+    if (codePoint) pos += length;
     return codePoint;
 }
 
