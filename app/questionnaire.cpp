@@ -98,47 +98,43 @@ enum class Op : uint8_t {
     kCloseFile,
 };
 
-// Which role text a step uses, when it is not a fixed text.
-enum class RoleText : uint8_t {
-    kFixed,
-    kNone,
-    kQuestionA,
-    kLabelA,
-    kQuestionB,
-    kLabelB,
-    kThirdLine,
+// A step that only some roles take: those whose flag has the value given.
+struct Condition {
+    bool RoleEntries::*flag = nullptr;  // none: every role
+    bool value = true;
 };
 
-// Steps that only some roles take, or whose line end depends on the role.
-enum class When : uint8_t {
-    kAlways,
-    kCreateBeforeFade,
-    kCreateAfterClear,
-    kBlankBeforeQuestionA,
-    kBlankAfterQuestionA,
-};
-enum class LineEnd : uint8_t { kNo, kAfterAge, kAfterVoice, kAfterComments };
+constexpr Condition kCreateBeforeFade{&RoleEntries::createBeforeFade, true};
+constexpr Condition kCreateAfterClear{&RoleEntries::createBeforeFade, false};
+constexpr Condition kBlankBeforeQuestionA{&RoleEntries::blankBeforeQuestionA, true};
+constexpr Condition kBlankAfterQuestionA{&RoleEntries::blankBeforeQuestionA, false};
 
 struct Step {
     Op op;
-    uint8_t row = 0;                   // kType, kAnswer
-    RoleText text = RoleText::kFixed;  // kType: the typed text; kAnswer: the label
+    uint8_t row = 0;  // kType, kAnswer
+    // kType: the typed text; kAnswer: the label. The fixed text, followed by the role's text
+    // when roleText names one.
     std::string_view fixed = {};
-    LineEnd lineEnd = LineEnd::kNo;  // kAnswer: a line end after the label
-    bool withTitle = false;          // kAnswer: the title line comes first
-    When when = When::kAlways;
+    std::string_view RoleEntries::*roleText = nullptr;
+    // kAnswer: a line end after the label, for the roles whose flag is set.
+    bool RoleEntries::*lineEnd = nullptr;
+    bool withTitle = false;  // kAnswer: the title line comes first
+    Condition when = {};
     uint16_t ms = 0;  // kWait
 };
 
-constexpr Step Type(uint8_t row, std::string_view text) {
-    return {Op::kType, row, RoleText::kFixed, text};
+constexpr Step Type(uint8_t row, std::string_view text) { return {Op::kType, row, text}; }
+constexpr Step TypeRole(uint8_t row, std::string_view RoleEntries::*text,
+                        std::string_view fixed = {}) {
+    return {Op::kType, row, fixed, text};
 }
-constexpr Step TypeRole(uint8_t row, RoleText text) { return {Op::kType, row, text}; }
-constexpr Step Answer(uint8_t row, std::string_view label, LineEnd lineEnd = LineEnd::kNo) {
-    return {Op::kAnswer, row, label.empty() ? RoleText::kNone : RoleText::kFixed, label, lineEnd};
+constexpr Step Answer(uint8_t row, std::string_view label, bool RoleEntries::*lineEnd = nullptr) {
+    return {Op::kAnswer, row, label, nullptr, lineEnd};
 }
-constexpr Step AnswerRole(uint8_t row, RoleText label) { return {Op::kAnswer, row, label}; }
-constexpr Step Do(Op op, When when = When::kAlways) {
+constexpr Step AnswerRole(uint8_t row, std::string_view RoleEntries::*label) {
+    return {Op::kAnswer, row, {}, label};
+}
+constexpr Step Do(Op op, Condition when = {}) {
     Step step{op};
     step.when = when;
     return step;
@@ -157,10 +153,10 @@ constexpr Step kTitleAnswer = [] {
 
 // The opening and the 27 steps of the interview; the exit sequence follows it.
 constexpr auto kScript = std::to_array<Step>({
-    Do(Op::kCreateFile, When::kCreateBeforeFade),
+    Do(Op::kCreateFile, kCreateBeforeFade),
     Do(Op::kFadeOut),
     Do(Op::kClearScreen),
-    Do(Op::kCreateFile, When::kCreateAfterClear),
+    Do(Op::kCreateFile, kCreateAfterClear),
     Do(Op::kShowScreen),
     Do(Op::kFadeIn),
     Do(Op::kForegroundGrey),
@@ -173,20 +169,20 @@ constexpr auto kScript = std::to_array<Step>({
     /* 5 */ Type(9, "Whats your REAL name?|"),
     Answer(16, ""),
     /* 6 */ Type(10, "How old are you?|"),
-    Answer(17, "Age - ", LineEnd::kAfterAge),
+    Answer(17, "Age - ", &RoleEntries::lineEndAfterAge),
     /* 7 */ Do(Op::kBlankPrompt),
     /* 8 */ Type(6, "What is your location [city/state]?|"),
     Answer(18, "City/State - "),
     /* 9 */ Type(7, "Whats your telephone #?|"),
-    Answer(19, "Voice # - ", LineEnd::kAfterVoice),
+    Answer(19, "Voice # - ", &RoleEntries::lineEndAfterVoice),
     /* 10 */ Type(8, "And how many years have you been in the computer world?|"),
     Answer(20, "Modeming - "),
-    /* 11 */ Do(Op::kBlankAnswer, When::kBlankBeforeQuestionA),
-    TypeRole(9, RoleText::kQuestionA),
-    Do(Op::kBlankAnswer, When::kBlankAfterQuestionA),
-    /* 12 */ AnswerRole(15, RoleText::kLabelA),
-    /* 13 */ TypeRole(10, RoleText::kQuestionB),
-    AnswerRole(16, RoleText::kLabelB),
+    /* 11 */ Do(Op::kBlankAnswer, kBlankBeforeQuestionA),
+    TypeRole(9, &RoleEntries::questionA),
+    Do(Op::kBlankAnswer, kBlankAfterQuestionA),
+    /* 12 */ AnswerRole(15, &RoleEntries::labelA),
+    /* 13 */ TypeRole(10, &RoleEntries::questionB),
+    AnswerRole(16, &RoleEntries::labelB),
     /* 14 */ Do(Op::kBlankPrompt),
     /* 15 */ Type(6, "What other affiliations do you have [past/present]?|"),
     Answer(17, "Affils - "),
@@ -195,7 +191,7 @@ constexpr auto kScript = std::to_array<Step>({
     /* 17 */ Type(8, "Lastly, explain to me a little why you would like to be in |"),
     Type(9, "corvo.. you got 5 lines..|"),
     /* 18 */ Do(Op::kBlankAnswer),
-    /* 19 */ Answer(15, "Comments - ", LineEnd::kAfterComments),
+    /* 19 */ Answer(15, "Comments - ", &RoleEntries::lineEndAfterComments),
     /* 20 */ Answer(16, ""),
     /* 21 */ Answer(17, ""),
     /* 22 */ Answer(18, ""),
@@ -204,7 +200,7 @@ constexpr auto kScript = std::to_array<Step>({
     Do(Op::kBlankAnswer),
     /* 25 */ Type(6, "Thanks for filling out my little survey :)  Rename the file |"),
     Type(7, "Vododara.app to yourhandle.app, and upload it to:|"),
-    TypeRole(8, RoleText::kThirdLine),
+    TypeRole(8, &RoleEntries::thirdLineEnd, kBoardLine),
     Type(9, kContactLine),
     /* 26 */ Wait(2000),
     Do(Op::kCloseFile),
@@ -212,59 +208,15 @@ constexpr auto kScript = std::to_array<Step>({
     Do(Op::kClearScreen),
 });
 
-bool Applies(When when, const RoleEntries& role) {
-    switch (when) {
-        case When::kAlways:
-            return true;
-        case When::kCreateBeforeFade:
-            return role.createBeforeFade;
-        case When::kCreateAfterClear:
-            return !role.createBeforeFade;
-        case When::kBlankBeforeQuestionA:
-            return role.blankBeforeQuestionA;
-        case When::kBlankAfterQuestionA:
-            return !role.blankBeforeQuestionA;
-    }
-    return false;
+bool Applies(const Condition& when, const RoleEntries& role) {
+    return when.flag == nullptr || role.*when.flag == when.value;
 }
 
-bool WantsLineEnd(LineEnd lineEnd, const RoleEntries& role) {
-    switch (lineEnd) {
-        case LineEnd::kNo:
-            return false;
-        case LineEnd::kAfterAge:
-            return role.lineEndAfterAge;
-        case LineEnd::kAfterVoice:
-            return role.lineEndAfterVoice;
-        case LineEnd::kAfterComments:
-            return role.lineEndAfterComments;
-    }
-    return false;
-}
-
-std::string_view TextOf(const Step& step, const RoleEntries& role) {
-    switch (step.text) {
-        case RoleText::kFixed:
-            return step.fixed;
-        case RoleText::kNone:
-            return {};
-        case RoleText::kQuestionA:
-            return role.questionA;
-        case RoleText::kLabelA:
-            return role.labelA;
-        case RoleText::kQuestionB:
-            return role.questionB;
-        case RoleText::kLabelB:
-            return role.labelB;
-        case RoleText::kThirdLine:
-            return {};  // built by ThirdLine
-    }
-    return {};
-}
-
-ShortText ThirdLine(const RoleEntries& role) {
-    ShortText text = MakeShortText(kBoardLine);
-    for (char c : role.thirdLineEnd) {
+// The step's fixed text and the role's text after it.
+ShortText TextOf(const Step& step, const RoleEntries& role) {
+    ShortText text = MakeShortText(step.fixed);
+    if (step.roleText == nullptr) return text;
+    for (char c : role.*step.roleText) {
         if (text.length < kShortTextMax) text.chars[text.length++] = c;
     }
     return text;
@@ -301,8 +253,7 @@ void RunStep(std::size_t index, const Step& step, const RoleEntries& role) {
             break;
         case Op::kType:
             MoveCursor(kTextColumn, step.row);
-            TypeOut(step.text == RoleText::kThirdLine ? ThirdLine(role)
-                                                      : MakeShortText(TextOf(step, role)));
+            TypeOut(TextOf(step, role));
             break;
         case Op::kAnswer:
             MoveCursor(kTextColumn, step.row);
@@ -310,8 +261,8 @@ void RunStep(std::size_t index, const Step& step, const RoleEntries& role) {
                 AppendAnswerText(role.title, At(index, 1));
                 AppendAnswerLineEnd(At(index, 2));
             }
-            AppendAnswerText(TextOf(step, role), At(index, 3));
-            if (WantsLineEnd(step.lineEnd, role)) AppendAnswerLineEnd(At(index, 4));
+            AppendAnswerText(TextOf(step, role).View(), At(index, 3));
+            if (step.lineEnd != nullptr && role.*step.lineEnd) AppendAnswerLineEnd(At(index, 4));
             ReadAnswer();
             break;
         case Op::kWait:
