@@ -24,8 +24,6 @@ struct AnswerFileState {
 };
 
 AnswerFileState gAnswerFile;
-uint8_t gKey = 0;       // the key ReadAnswer just read
-int16_t gBlankRow = 0;  // the row the blanking procedures are at
 
 // No room for the bytes, on the disk, in the quota or under the file-size limit, is the
 // program's disk-full code; any other error is the operating system's number.
@@ -82,8 +80,8 @@ void BlankRows(const TextArea& area) {
         b.fill(' ');
         return b;
     }();
-    for (gBlankRow = area.firstRow; gBlankRow <= area.lastRow; ++gBlankRow) {
-        MoveCursor(kTextColumn, static_cast<uint8_t>(gBlankRow));
+    for (uint8_t row = area.firstRow; row <= area.lastRow; ++row) {
+        MoveCursor(kTextColumn, row);
         WriteText(std::string_view(kBlanks.data(), area.blanks));
         WaitMs(kBlankRowPauseMs);
     }
@@ -145,22 +143,22 @@ void ReadAnswer() {
     int16_t count = 0;
     for (;;) {
         ++count;
-        gKey = ReadKeyCode();
-        WriteText(gKey);
-        AppendAnswerByte(gKey, kAtKeyRecord);
-        if (gKey == kEsc) FlushAnswerFile(kAtEscFlush);
-        if (gKey == kBackspace && count <= 1) {
+        const uint8_t key = ReadKeyCode();
+        WriteText(key);
+        AppendAnswerByte(key, kAtKeyRecord);
+        if (key == kEsc) FlushAnswerFile(kAtEscFlush);
+        if (key == kBackspace && count <= 1) {
             WriteText(std::string_view("  "));
             WriteText(kBackspace);
         }
-        if (gKey == kBackspace && count != 0) {
+        if (key == kBackspace && count != 0) {
             count -= 2;
             WriteText(' ');
             WriteText(kBackspace);
             AppendAnswerByte(' ', kAtEraseBlank);
             AppendAnswerByte(kBackspace, kAtEraseBack);
         }
-        if (count == kAnswerCountLimit || gKey == kEnter) break;
+        if (count == kAnswerCountLimit || key == kEnter) break;
     }
     AppendAnswerLineEnd(kAtAnswerLineEnd);
 }
