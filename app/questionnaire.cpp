@@ -1,6 +1,5 @@
-// The questionnaire script: the steps every role goes through, in order, and a table of what
-// differs per role (title, craft questions and labels, the third closing line, the labels that
-// are followed by a line end, the order of step 11 and where the answer file is created).
+// The questionnaire: RunQuestionnaire runs the script's steps (app/script.h) for the chosen role
+// on the console and the answer file.
 #include "app/questionnaire.h"
 
 #include <array>
@@ -8,15 +7,17 @@
 #include <string_view>
 
 #include "app/answer.h"
+#include "app/script.h"
 #include "closing_contacts.h"
 #include "screen/console.h"
 #include "screen/effects.h"
 #include "screen/fader.h"
 #include "screen/images.h"
-#include "screen/layout.h"
 
 namespace corvo {
 namespace {
+
+using namespace script;
 
 constexpr ShortText Joined(std::initializer_list<std::string_view> parts) {
     ShortText text{};
@@ -36,67 +37,6 @@ constexpr ShortText kContactLineText =
 constexpr std::string_view kBoardLine = kBoardLineText.View();
 constexpr std::string_view kContactLine = kContactLineText.View();
 
-struct RoleEntries {
-    std::string_view title;
-    std::string_view questionA;
-    std::string_view labelA;
-    std::string_view questionB;
-    std::string_view labelB;
-    std::string_view thirdLineEnd;  // what follows the board's number in the third line
-    bool lineEndAfterAge;
-    bool lineEndAfterVoice;
-    bool lineEndAfterComments;
-    bool blankBeforeQuestionA;  // blank the answers before question A, or after it
-    bool createBeforeFade;      // create the answer file before the fade-out, or after the clear
-};
-
-constexpr std::array<RoleEntries, 4> kRoles = {{
-    {.title = "Corvo Artist Application",
-     .questionA = "How many years have you done computer drawing?|",
-     .labelA = "Drawing for - ",
-     .questionB = "What kind of drawing do you specialize in? [pics/vga/ascii]?|",
-     .labelB = "Draws - ",
-     .thirdLineEnd = "..Or send it to:|",
-     .lineEndAfterAge = true,
-     .lineEndAfterVoice = false,
-     .lineEndAfterComments = true,
-     .blankBeforeQuestionA = true,
-     .createBeforeFade = true},
-    {.title = "Corvo Writer Application",
-     .questionA = "How many years have you done computer literature?|",
-     .labelA = "Writeing for - ",
-     .questionB = "What kind of lit. do you specialize in? [poems/stories/BBSads]?|",
-     .labelB = "Writes - ",
-     .thirdLineEnd = ".. Or send it to:|",
-     .lineEndAfterAge = false,
-     .lineEndAfterVoice = true,
-     .lineEndAfterComments = true,
-     .blankBeforeQuestionA = false,
-     .createBeforeFade = false},
-    {.title = "Corvo Coder Application",
-     .questionA = "How many years have you done computer programing?|",
-     .labelA = "Programing for - ",
-     .questionB = "What languages do you program in?|",
-     .labelB = "Languages - ",
-     .thirdLineEnd = ".. Or email it to:|",
-     .lineEndAfterAge = false,
-     .lineEndAfterVoice = false,
-     .lineEndAfterComments = false,
-     .blankBeforeQuestionA = false,
-     .createBeforeFade = false},
-    {.title = "Corvo Musician Application",
-     .questionA = "How many years have you done computer music?|",
-     .labelA = "Makeing Music for - ",
-     .questionB = "How long is your average mod?|",
-     .labelB = "Mods are - ",
-     .thirdLineEnd = "..|",
-     .lineEndAfterAge = false,
-     .lineEndAfterVoice = true,
-     .lineEndAfterComments = true,
-     .blankBeforeQuestionA = false,
-     .createBeforeFade = false},
-}};
-
 // Both contact lines fit a row of the prompt area; the configure step says which setting to
 // shorten before this is reached.
 constexpr bool ContactLinesFit() {
@@ -108,141 +48,9 @@ constexpr bool ContactLinesFit() {
 }
 static_assert(ContactLinesFit());
 
-enum class Op : uint8_t {
-    kCreateFile,
-    kFadeOut,
-    kClearScreen,
-    kShowScreen,
-    kFadeIn,
-    kForegroundGrey,
-    kShowCursor,
-    kType,
-    kAnswer,
-    kWait,
-    kBlankPrompt,
-    kBlankAnswer,
-    kCloseFile,
-};
-
-// A step that only some roles take: those whose flag has the value given.
-struct Condition {
-    bool RoleEntries::*flag = nullptr;  // none: every role
-    bool value = true;
-};
-
-constexpr Condition kCreateBeforeFade{&RoleEntries::createBeforeFade, true};
-constexpr Condition kCreateAfterClear{&RoleEntries::createBeforeFade, false};
-constexpr Condition kBlankBeforeQuestionA{&RoleEntries::blankBeforeQuestionA, true};
-constexpr Condition kBlankAfterQuestionA{&RoleEntries::blankBeforeQuestionA, false};
-
-struct Step {
-    Op op;
-    uint8_t row = 0;  // kType, kAnswer
-    // kType: the typed text; kAnswer: the label. The fixed text, followed by the role's text
-    // when roleText names one.
-    std::string_view fixed = {};
-    std::string_view RoleEntries::*roleText = nullptr;
-    // kAnswer: a line end after the label, for the roles whose flag is set.
-    bool RoleEntries::*lineEnd = nullptr;
-    bool withTitle = false;  // kAnswer: the title line comes first
-    Condition when = {};
-    uint16_t ms = 0;  // kWait
-};
-
-constexpr Step Type(uint8_t row, std::string_view text) { return {Op::kType, row, text}; }
-constexpr Step TypeRole(uint8_t row, std::string_view RoleEntries::*text,
-                        std::string_view fixed = {}) {
-    return {Op::kType, row, fixed, text};
-}
-constexpr Step Answer(uint8_t row, std::string_view label, bool RoleEntries::*lineEnd = nullptr) {
-    return {Op::kAnswer, row, label, nullptr, lineEnd};
-}
-constexpr Step AnswerRole(uint8_t row, std::string_view RoleEntries::*label) {
-    return {Op::kAnswer, row, {}, label};
-}
-constexpr Step Do(Op op, Condition when = {}) {
-    Step step{op};
-    step.when = when;
-    return step;
-}
-constexpr Step Wait(uint16_t ms) {
-    Step step{Op::kWait};
-    step.ms = ms;
-    return step;
-}
-
-constexpr Step kTitleAnswer = [] {
-    Step step = Answer(15, "User Handle - ");
-    step.withTitle = true;
-    return step;
-}();
-
-// The opening and the 27 steps of the interview; the exit sequence follows it.
-constexpr auto kScript = std::to_array<Step>({
-    Do(Op::kCreateFile, kCreateBeforeFade),
-    Do(Op::kFadeOut),
-    Do(Op::kClearScreen),
-    Do(Op::kCreateFile, kCreateAfterClear),
-    Do(Op::kShowScreen),
-    Do(Op::kFadeIn),
-    Do(Op::kForegroundGrey),
-    Do(Op::kShowCursor),
-    /* 1 */ Type(6, "Hey there.. i just have a few questions and then i'll let you|"),
-    /* 2 */ Type(7, "go.  First off.. Whats your handle?|"),
-    /* 3 */ kTitleAnswer,
-    /* 4 */ Type(8, "alright.. holdon.. |"),
-    Wait(200),
-    /* 5 */ Type(9, "Whats your REAL name?|"),
-    Answer(16, ""),
-    /* 6 */ Type(10, "How old are you?|"),
-    Answer(17, "Age - ", &RoleEntries::lineEndAfterAge),
-    /* 7 */ Do(Op::kBlankPrompt),
-    /* 8 */ Type(6, "What is your location [city/state]?|"),
-    Answer(18, "City/State - "),
-    /* 9 */ Type(7, "Whats your telephone #?|"),
-    Answer(19, "Voice # - ", &RoleEntries::lineEndAfterVoice),
-    /* 10 */ Type(8, "And how many years have you been in the computer world?|"),
-    Answer(20, "Modeming - "),
-    /* 11 */ Do(Op::kBlankAnswer, kBlankBeforeQuestionA),
-    TypeRole(9, &RoleEntries::questionA),
-    Do(Op::kBlankAnswer, kBlankAfterQuestionA),
-    /* 12 */ AnswerRole(15, &RoleEntries::labelA),
-    /* 13 */ TypeRole(10, &RoleEntries::questionB),
-    AnswerRole(16, &RoleEntries::labelB),
-    /* 14 */ Do(Op::kBlankPrompt),
-    /* 15 */ Type(6, "What other affiliations do you have [past/present]?|"),
-    Answer(17, "Affils - "),
-    /* 16 */ Type(7, "How would you rate yourself [1-10, 1 being worst]?|"),
-    Answer(18, "Self Rating - "),
-    /* 17 */ Type(8, "Lastly, explain to me a little why you would like to be in |"),
-    Type(9, "corvo.. you got 5 lines..|"),
-    /* 18 */ Do(Op::kBlankAnswer),
-    /* 19 */ Answer(15, "Comments - ", &RoleEntries::lineEndAfterComments),
-    /* 20 */ Answer(16, ""),
-    /* 21 */ Answer(17, ""),
-    /* 22 */ Answer(18, ""),
-    /* 23 */ Answer(19, ""),
-    /* 24 */ Do(Op::kBlankPrompt),
-    Do(Op::kBlankAnswer),
-    /* 25 */ Type(6, "Thanks for filling out my little survey :)  Rename the file |"),
-    Type(7, "Vododara.app to yourhandle.app, and upload it to:|"),
-    TypeRole(8, &RoleEntries::thirdLineEnd, kBoardLine),
-    Type(9, kContactLine),
-    /* 26 */ Wait(2000),
-    Do(Op::kCloseFile),
-    /* 27 */ Do(Op::kFadeOut),
-    Do(Op::kClearScreen),
-});
-
-bool Applies(const Condition& when, const RoleEntries& role) {
-    return when.flag == nullptr || role.*when.flag == when.value;
-}
-
-// The step's fixed text and the role's text after it.
-ShortText TextOf(const Step& step, const RoleEntries& role) {
-    ShortText text = MakeShortText(step.fixed);
-    if (step.roleText == nullptr) return text;
-    for (char c : role.*step.roleText) {
+ShortText ThirdLine(const RoleEntries& role) {
+    ShortText text = MakeShortText(kBoardLine);
+    for (char c : role.thirdLineEnd) {
         if (text.length < kShortTextMax) text.chars[text.length++] = c;
     }
     return text;
@@ -278,17 +86,23 @@ void RunStep(std::size_t index, const Step& step, const RoleEntries& role) {
             SetCursorVisible(1);
             break;
         case Op::kType:
-            MoveCursor(kTextColumn, step.row);
-            TypeOut(TextOf(step, role));
+            MoveCursor(kScriptTextColumn, step.row);
+            if (step.text == RoleText::kThirdLine) {
+                TypeOut(ThirdLine(role));
+            } else if (step.text == RoleText::kContactLine) {
+                TypeOut(kContactLineText);
+            } else {
+                TypeOut(MakeShortText(TextOf(step, role)));
+            }
             break;
         case Op::kAnswer:
-            MoveCursor(kTextColumn, step.row);
+            MoveCursor(kScriptTextColumn, step.row);
             if (step.withTitle) {
                 AppendAnswerText(role.title, At(index, 1));
                 AppendAnswerLineEnd(At(index, 2));
             }
-            AppendAnswerText(TextOf(step, role).View(), At(index, 3));
-            if (step.lineEnd != nullptr && role.*step.lineEnd) AppendAnswerLineEnd(At(index, 4));
+            AppendAnswerText(TextOf(step, role), At(index, 3));
+            if (WantsLineEnd(step.lineEnd, role)) AppendAnswerLineEnd(At(index, 4));
             ReadAnswer();
             break;
         case Op::kWait:
