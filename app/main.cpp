@@ -53,6 +53,6 @@ int main(int argc, char** argv) {
     }
     if (parsed.options.help) return Print(stdout, cli::Usage(), 0);
     if (parsed.options.version) return Print(stdout, VersionText(), 0);
-    corvo::terminal::Open();
+    corvo::terminal::Open(parsed.options.color);
     corvo::RunProgram();
 }

@@ -16,6 +16,7 @@ constexpr int kExitUsage = 2;
 struct Options {
     bool help = false;
     bool version = false;
+    std::string_view color;  // "24bit" or "256" to force the colour depth; empty: not given
 };
 
 // One option. A flag has no values; an option with values takes exactly one of them, written
