@@ -196,7 +196,7 @@ constexpr auto kScript = std::to_array<Step>({
     /* 24 */ Do(Op::kBlankPrompt),
     Do(Op::kBlankAnswer),
     /* 25 */ Type(6, "Thanks for filling out my little survey :)  Rename the file |"),
-    Type(7, "Vododara.app to yourhandle.app, and upload it to:|"),
+    Type(7, "vododara.app to yourhandle.app, and upload it to:|"),
     TypeContact(8, Contact::kBoardLine),
     TypeContact(9, Contact::kContactLine),
     /* 26 */ Wait(2000),
