@@ -110,7 +110,7 @@ class AnswerModel {
             model_.cells[i] = kBlank;
             model_.cells[i + 1] = kPlainMark;
         }
-        model_.cursorColumn = kScriptTextColumn;
+        model_.cursorColumn = kTextColumn;
         model_.cursorRow = row;
         startRow_ = row;
         lowestRow_ = row;
@@ -143,8 +143,8 @@ class AnswerModel {
         for (int row = first; row <= last; ++row) {
             if (row > first) text += '\n';
             const int end = LastShownColumn(row);
-            int begin = kScriptTextColumn;
-            for (int column = 1; column < kScriptTextColumn && column <= end; ++column) {
+            int begin = kTextColumn;
+            for (int column = 1; column < kTextColumn && column <= end; ++column) {
                 if (Glyph(column, row) != kBlank) {
                     begin = column;
                     break;

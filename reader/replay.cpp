@@ -45,7 +45,7 @@ void ShowPrompt(const ScriptAnswer& answer, std::array<std::string_view, kPrompt
     }
     for (int row = 0; row < kPromptRows; ++row) {
         if (answer.prompt[row] == shown[row]) continue;
-        MoveCursor(kScriptTextColumn, static_cast<uint8_t>(kPromptFirstRow + row));
+        MoveCursor(kTextColumn, static_cast<uint8_t>(kPromptFirstRow + row));
         WriteText(answer.prompt[row]);
         shown[row] = answer.prompt[row];
     }
@@ -53,7 +53,7 @@ void ShowPrompt(const ScriptAnswer& answer, std::array<std::string_view, kPrompt
 
 // Types the answer's keys again; returns what the viewer asked for meanwhile.
 Viewer TypeAnswer(const Application& application, const Answer& answer, uint8_t row) {
-    MoveCursor(kScriptTextColumn, row);
+    MoveCursor(kTextColumn, row);
     Viewer viewer = Viewer::kWatching;
     AnswerEntry entry;
     for (uint8_t key : application.KeysOf(answer)) {
