@@ -2,35 +2,21 @@
 // sequences and UTF-8, queuing PC key bytes in the order the keys were typed.
 #include "platform/terminal/key_decoder.h"
 
+#include <optional>
 #include <utility>
 
+#include "platform/key_codes.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/utf8.h"
 
 namespace corvo::terminal {
+
+using namespace keycodes;
+
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kCtrlC = 3;
 // Longer parameter runs than this are no key; the rest of such a sequence is skipped.
 constexpr std::size_t kMaxSequenceBytes = 16;
-
-// PC scan codes of the extended keys.
-constexpr uint8_t kScanShiftTab = 15;
-constexpr uint8_t kScanF1 = 59;
-constexpr uint8_t kScanHome = 71;
-constexpr uint8_t kScanUp = 72;
-constexpr uint8_t kScanPageUp = 73;
-constexpr uint8_t kScanLeft = 75;
-constexpr uint8_t kScanRight = 77;
-constexpr uint8_t kScanEnd = 79;
-constexpr uint8_t kScanDown = 80;
-constexpr uint8_t kScanPageDown = 81;
-constexpr uint8_t kScanInsert = 82;
-constexpr uint8_t kScanDelete = 83;
-constexpr uint8_t kScanF11 = 133;
-constexpr uint8_t kScanF12 = 134;
-// Ctrl-@ (and Ctrl-Space, which terminals send as 0) is 0 then 3 on the PC.
-constexpr uint8_t kScanCtrlAt = 3;
 
 bool IsParameter(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool IsFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
@@ -51,13 +37,10 @@ uint8_t LetterKey(uint8_t finalByte) {
         case 'F':
             return kScanEnd;
         case 'P':
-            return kScanF1;
         case 'Q':
-            return kScanF1 + 1;
         case 'R':
-            return kScanF1 + 2;
         case 'S':
-            return kScanF1 + 3;
+            return kScanFunction[finalByte - 'P'];
         default:
             return 0;
     }
@@ -85,17 +68,16 @@ uint8_t TildeKey(int number) {
         case 13:
         case 14:
         case 15:
-            return static_cast<uint8_t>(kScanF1 + number - 11);
+            return kScanFunction[number - 11];
         case 17:
         case 18:
         case 19:
         case 20:
         case 21:
-            return static_cast<uint8_t>(kScanF1 + 5 + number - 17);
+            return kScanFunction[5 + number - 17];
         case 23:
-            return kScanF11;
         case 24:
-            return kScanF12;
+            return kScanFunction[10 + number - 23];
         default:
             return 0;
     }
@@ -140,6 +122,10 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
             } else if (byte == 'O') {
                 pending_.push_back(static_cast<char>(byte));
                 state_ = State::kSs3;
+            } else if (const uint8_t altScanCode = AltScanCode(byte); altScanCode != 0) {
+                // A terminal sends Alt and a key as Esc and the key in one burst.
+                Extended(altScanCode);
+                Reset();
             } else {
                 // Esc followed by a byte that starts no sequence: the Esc key, then that key.
                 keys_.push_back(kEsc);
@@ -167,13 +153,14 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
             } else if (IsFinal(byte)) {
                 FinishSs3(byte);
             } else {
+                if (pending_.size() == 2) Extended(AltScanCode('O'));
                 Reset();
                 Ground(byte);
             }
             break;
         case State::kLinuxFunction:
             if (byte >= 'A' && byte <= 'E') {
-                Extended(static_cast<uint8_t>(kScanF1 + byte - 'A'));
+                Extended(kScanFunction[byte - 'A']);
                 Reset();
             } else if (IsParameter(byte) || IsFinal(byte)) {
                 Reset();
@@ -205,6 +192,8 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
 void KeyDecoder::Timeout(uint64_t nowNs) {
     if (!Pending() || nowNs < DeadlineNs()) return;
     if (state_ == State::kEscape) keys_.push_back(kEsc);
+    // Esc O with nothing after it is no SS3 key but Alt and O.
+    if (state_ == State::kSs3 && pending_.size() == 2) Extended(AltScanCode('O'));
     Reset();
 }
 
@@ -221,21 +210,13 @@ void KeyDecoder::Ground(uint8_t byte) {
         pending_.assign(1, static_cast<char>(byte));
         state_ = State::kEscape;
     } else if (byte >= 0x80) {
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            utf8Needed_ = 1;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            utf8Needed_ = 2;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            utf8Needed_ = 3;
-        } else {
-            return;  // no UTF-8 character starts with this byte
-        }
+        const int length = utf8::SequenceLength(byte);
+        if (length == 0) return;  // no UTF-8 character starts with this byte
+        utf8Needed_ = length - 1;
         pending_.assign(1, static_cast<char>(byte));
         state_ = State::kUtf8;
-    } else if (byte == 127 || byte == 8) {
-        keys_.push_back(8);
-    } else if (byte == 10 || byte == 13) {
-        keys_.push_back(13);
+    } else if (byte == 127 || byte == kBackspace) {
+        keys_.push_back(kBackspace);
     } else if (byte == 0) {
         Extended(kScanCtrlAt);
     } else {
@@ -258,7 +239,7 @@ void KeyDecoder::FinishCsi(uint8_t finalByte) {
 
 void KeyDecoder::FinishSs3(uint8_t finalByte) {
     if (finalByte == 'M') {
-        keys_.push_back(13);  // Enter on the keypad in application mode
+        keys_.push_back(kEnter);  // Enter on the keypad in application mode
     } else if (const uint8_t scanCode = LetterKey(finalByte); scanCode != 0) {
         Extended(scanCode);
     }
@@ -266,22 +247,15 @@ void KeyDecoder::FinishSs3(uint8_t finalByte) {
 }
 
 void KeyDecoder::FinishUtf8() {
-    const auto lead = static_cast<uint8_t>(pending_[0]);
-    const std::size_t length = pending_.size();
-    uint32_t code = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-    for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (pending_[i] & 0x3F);
-    const bool valid = (length == 2) ||
-                       (length == 3 && code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) ||
-                       (length == 4 && code >= 0x10000 && code <= 0x10FFFF);
-    if (valid) {
-        const int byte = cp437::ByteFromUnicode(static_cast<char32_t>(code));
+    if (const std::optional<char32_t> code = utf8::Decode(pending_)) {
+        const int byte = cp437::ByteFromUnicode(*code);
         if (byte >= 0) keys_.push_back(static_cast<uint8_t>(byte));
     }
     Reset();
 }
 
 void KeyDecoder::Extended(uint8_t scanCode) {
-    keys_.push_back(0);
+    keys_.push_back(kExtended);
     keys_.push_back(scanCode);
 }
 
