@@ -92,6 +92,21 @@ std::vector<double> HighPassed(const std::vector<double>& wave, double cutoffHz,
     return out;
 }
 
+// A second-order low-pass (a one-pole low-pass, twice): takes the top off noise, so that more of
+// its energy lies below 5 kHz, where a render at the program's 10,000 Hz keeps it.
+std::vector<double> LowPassed(const std::vector<double>& wave, double cutoffHz, double rateHz) {
+    const double k = std::exp(-2.0 * kPi * cutoffHz / rateHz);
+    std::vector<double> out(wave);
+    for (int pass = 0; pass < 2; ++pass) {
+        double low = 0.0;
+        for (double& value : out) {
+            low = k * low + (1.0 - k) * value;
+            value = low;
+        }
+    }
+    return out;
+}
+
 // A 300 ms kick at C-2: a sine swept from 170 Hz down to 50 Hz with a beater click, decaying
 // to a clean zero.
 Sample Kick() {
@@ -113,15 +128,15 @@ Sample Kick() {
     return {"kick", ToPcm(wave, 126.0), 64, 0, 0};
 }
 
-// A 280 ms snare at C-3: a short drum body at 190 and 330 Hz under a bright noise crack and a
-// longer rattle of wires.
+// A 280 ms snare at C-3: a short drum body at 190 and 330 Hz under a noise crack of 2 to 5 kHz
+// and a longer rattle of wires.
 Sample Snare() {
     constexpr double kSeconds = 0.28;
     const auto length = static_cast<std::size_t>(kSeconds * kRateAtC3Hz);
     Noise noise(0x5a3e11u);
     std::vector<double> white(length);
     for (double& value : white) value = noise.Next();
-    const auto crack = HighPassed(white, 2000.0, kRateAtC3Hz);
+    const auto crack = LowPassed(HighPassed(white, 2000.0, kRateAtC3Hz), 5000.0, kRateAtC3Hz);
     const auto rattle = HighPassed(white, 900.0, kRateAtC3Hz);
     std::vector<double> wave(length);
     double phase1 = 0.0;
@@ -132,22 +147,22 @@ Sample Snare() {
         phase1 += 2.0 * kPi * 190.0 * drop / kRateAtC3Hz;
         phase2 += 2.0 * kPi * 330.0 * drop / kRateAtC3Hz;
         const double body = (std::sin(phase1) + 0.6 * std::sin(phase2)) * std::exp(-t / 0.04);
-        wave[i] = 0.8 * body + 2.0 * crack[i] * std::exp(-t / 0.035) +
+        wave[i] = 0.8 * body + 2.4 * crack[i] * std::exp(-t / 0.035) +
                   0.7 * rattle[i] * std::exp(-t / 0.09);
     }
     ShapeOneShot(wave, kRateAtC3Hz, 0.0005, 0.05);
     return {"snare", ToPcm(wave, 124.0), 48, 0, 0};
 }
 
-// Hats at C-3: noise above 2.2 kHz and six metallic square-ish partials, closed (45 ms) or open
-// (320 ms).
+// Hats at C-3: noise from 2.2 to 6 kHz and six metallic square-ish partials of 2.2 to 4.4 kHz
+// (where a 10,000 Hz render keeps most of them), closed (45 ms) or open (320 ms).
 std::vector<double> Metal(double seconds, double decaySeconds, uint32_t seed) {
-    constexpr std::array<double, 6> kPartialsHz = {2480.0, 3120.0, 3690.0, 4410.0, 5230.0, 6930.0};
+    constexpr std::array<double, 6> kPartialsHz = {2210.0, 2530.0, 2890.0, 3270.0, 3690.0, 4410.0};
     const auto length = static_cast<std::size_t>(seconds * kRateAtC3Hz);
     Noise noise(seed);
     std::vector<double> white(length);
     for (double& value : white) value = noise.Next();
-    const auto hiss = HighPassed(white, 2200.0, kRateAtC3Hz);
+    const auto hiss = LowPassed(HighPassed(white, 2200.0, kRateAtC3Hz), 6000.0, kRateAtC3Hz);
     std::vector<double> wave(length);
     for (std::size_t i = 0; i < length; ++i) {
         const double t = static_cast<double>(i) / kRateAtC3Hz;
@@ -203,11 +218,11 @@ Sample Bass() {
     return {"bass", ToPcm(wave, 120.0), 50, kAttack, kCycle};
 }
 
-// The lead: three voices of a bright saw (odd harmonics a little stronger, the fourth and fifth
-// lifted for presence), 255, 256 and 257 cycles in one 8,192-sample loop for a slow chorus. Each
-// harmonic of the two outer voices is set a quarter cycle off the middle voice's, so their
-// beating swells that harmonic by at most 2.2 dB and never cancels it; the harmonics' swells are
-// spread over the loop.
+// The lead: three voices of a bright saw (odd harmonics a little stronger, the third to sixth
+// lifted 4 to 6 dB for presence: 1.3 to 6 kHz over the melody's range), 255, 256 and 257 cycles
+// in one 8,192-sample loop for a slow chorus. Each harmonic of the two outer voices is set a
+// quarter cycle off the middle voice's, so their beating swells that harmonic by at most 2.2 dB
+// and never cancels it; the harmonics' swells are spread over the loop.
 Sample Lead() {
     constexpr std::size_t kLoop = 8192;
     constexpr double kMiddleCycles = 256.0;
@@ -215,7 +230,7 @@ Sample Lead() {
     constexpr double kOuterWeight = 0.42;
     constexpr double kGoldenTurn = 0.618034;
     const auto partial = [](int n) {
-        const double presence = 1.0 + 0.8 * std::exp(-((n - 4.5) / 2.0) * ((n - 4.5) / 2.0));
+        const double presence = 1.0 + 1.1 * std::exp(-((n - 4.5) / 2.0) * ((n - 4.5) / 2.0));
         return (n % 2 == 1 ? 1.0 : 0.7) * presence / n / (1.0 + (n / 14.0) * (n / 14.0));
     };
     std::vector<double> wave(kLoop, 0.0);

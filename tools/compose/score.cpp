@@ -144,11 +144,11 @@ constexpr std::array<DrumHit, 11> kDrumHits = {{
     {'S', {kPeriodC3, kSnare, kEffectVolume, 64}},
     {'g', {kPeriodC3, kSnare, kEffectVolume, 16}},
     {'r', {kPeriodC3, kSnare, kEffectExtended, kExtendedRetrigger | kRollTicks}},
-    {'h', {kPeriodC3, kHat, kEffectVolume, 50}},
-    {'H', {kPeriodC3, kHat, kEffectVolume, 62}},
+    {'h', {kPeriodC3, kHat, kEffectVolume, 58}},
+    {'H', {kPeriodC3, kHat, kEffectVolume, 64}},
     {'q', {kPeriodC3, kHat, kEffectVolume, 30}},
     {'w', {kPeriodC3, kHat, kEffectExtended, kExtendedNoteDelay | kSwingTicks}},
-    {'o', {kPeriodC3, kOpenHat, kEffectVolume, 52}},
+    {'o', {kPeriodC3, kOpenHat, kEffectVolume, 58}},
     {'-', {0, 0, kEffectVolume, 0}},
 }};
 
