@@ -19,8 +19,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/host.h"
 #include "platform/lifecycle.h"
+#include "platform/realization.h"
+#include "platform/system_clock.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/renderer.h"
 #include "screen/display.h"
@@ -253,9 +254,19 @@ void WaitForInput(std::optional<uint64_t> deadlineNs) {
     gDecoder.Timeout(host::NowNs());
 }
 
+// The host operations of this realization, defined below.
+extern const host::Realization kTerminal;
+
 }  // namespace
 
 namespace terminal {
+
+bool ControllingTerminalAvailable() {
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return false;
+    close(tty);
+    return true;
+}
 
 void Open() {
     gTty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -311,27 +322,22 @@ void Open() {
     gRenderer.emplace(terminal::DetectColourDepth(std::getenv("COLORTERM"), std::getenv("TERM")));
     gRenderer->Resize(ReadSize());
     WriteTty(kEnterBytes, sizeof kEnterBytes - 1);
+    host::Select(kTerminal);
 }
 
 }  // namespace terminal
 
-namespace host {
+namespace {
 
 void Present() {
     ServiceSignals();
     Draw();
 }
 
-uint64_t NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000 + static_cast<uint64_t>(now.tv_nsec);
-}
-
 void SleepUntilNs(uint64_t deadlineNs) {
     for (;;) {
         ServiceSignals();
-        if (NowNs() >= deadlineNs) return;
+        if (host::NowNs() >= deadlineNs) return;
         WaitForInput(deadlineNs);
     }
 }
@@ -345,7 +351,7 @@ bool KeyWaiting() {
 uint8_t ReadKey() {
     for (;;) {
         ServiceSignals();
-        gDecoder.Timeout(NowNs());
+        gDecoder.Timeout(host::NowNs());
         if (gDecoder.KeyWaiting()) return gDecoder.PopKey();
         WaitForInput(std::nullopt);
     }
@@ -356,19 +362,6 @@ bool TakeCtrlBreak() {
     // interrupt does: take in what the terminal holds.
     WaitForInput(uint64_t{0});
     return gDecoder.TakeCtrlBreak();
-}
-
-TimeOfDay LocalTimeOfDay() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    TimeOfDay t;
-    t.hour = static_cast<uint8_t>(local.tm_hour);
-    t.minute = static_cast<uint8_t>(local.tm_min);
-    t.second = static_cast<uint8_t>(local.tm_sec);
-    t.hundredths = static_cast<uint8_t>(now.tv_nsec / 10'000'000);
-    return t;
 }
 
 void Bell() { WriteTty("\a", 1); }
@@ -388,7 +381,7 @@ void WriteStandardOutputRaw(std::string_view bytes) {
     std::exit(1);
 }
 
-void EndProgram(int exitCode) {
+[[noreturn]] void EndProgram(int exitCode) {
     Present();
     gEnding = true;
     lifecycle::RunEndHooks();
@@ -396,7 +389,7 @@ void EndProgram(int exitCode) {
     std::exit(exitCode);
 }
 
-void ErrorStop(int exitCode, std::string_view message) {
+[[noreturn]] void ErrorStop(int exitCode, std::string_view message) {
     gEnding = true;
     lifecycle::RunEndHooks();
     Restore();
@@ -406,5 +399,20 @@ void ErrorStop(int exitCode, std::string_view message) {
     std::exit(exitCode);
 }
 
-}  // namespace host
+const host::Realization kTerminal = {
+    Present,
+    systemclock::MonotonicNs,
+    SleepUntilNs,
+    KeyWaiting,
+    ReadKey,
+    TakeCtrlBreak,
+    systemclock::LocalTimeOfDay,
+    Bell,
+    StandardOutputIsDisplay,
+    WriteStandardOutputRaw,
+    EndProgram,
+    ErrorStop,
+};
+
+}  // namespace
 }  // namespace corvo

@@ -5,6 +5,9 @@
 
 namespace corvo::terminal {
 
+// True when the process has a controlling terminal to run in.
+bool ControllingTerminalAvailable();
+
 // Takes the controlling terminal: raw input, the alternate screen, the cursor hidden, standard
 // error silenced while the program owns the display. On failure writes a one-line "corvo: ..."
 // error to standard error and exits with code 1.
