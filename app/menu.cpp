@@ -1,20 +1,15 @@
 // RoleMenu draws scroller frames every 80 ms until a key waits, then handles one key: Left and
-// Right (also "K" and "M") move the highlight with wrap-around, Enter starts the questionnaire
-// of the highlighted role, Esc fades the music and leaves.
+// Right (also "K" and "M") move the highlight with wrap-around, Enter chooses the highlighted
+// role, Esc fades the music and leaves.
 #include "app/menu.h"
 
 #include <array>
 
-#include "app/program.h"
-#include "app/questionnaire.h"
 #include "music/music.h"
 #include "screen/console.h"
 #include "screen/images.h"
 
 namespace corvo {
-
-int16_t gSelection = 0;
-
 namespace {
 
 constexpr uint8_t kLeft = 75;
@@ -58,8 +53,8 @@ void CreditsScroller() {
     WaitMs(kScrollerFrameMs);
 }
 
-void RoleMenu() {
-    gSelection = 0;
+std::optional<Role> RoleMenu() {
+    int16_t selection = 0;
     gCredits = BuildCredits();
     gScrollPosition = 1;
     for (;;) {
@@ -72,25 +67,25 @@ void RoleMenu() {
         if (key == 0) key = ReadKeyCode();
         switch (key) {
             case kLeft:
-                DrawMenuItem(gSelection);
-                --gSelection;
+                DrawMenuItem(selection);
+                --selection;
                 break;
             case kRight:
-                DrawMenuItem(gSelection);
-                ++gSelection;
+                DrawMenuItem(selection);
+                ++selection;
                 break;
             case kEnter:
-                RunQuestionnaire(gSelection);
+                return static_cast<Role>(selection);
             case kEsc:
                 FadeMusic(200, 100);
-                ExitSequence();
+                return std::nullopt;
             default:
                 break;
         }
-        if (gSelection > 3) gSelection = 0;
-        if (gSelection < 0) gSelection = 3;
+        if (selection > 3) selection = 0;
+        if (selection < 0) selection = 3;
         SetBackground(1);
-        DrawMenuItem(gSelection);
+        DrawMenuItem(selection);
         SetBackground(0);
     }
 }

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "app/questionnaire.h"
 
 namespace corvo {
 
@@ -19,12 +22,11 @@ constexpr std::string_view kCreditsGreets =
     "    Greets go out to: Fernwatch, Tavelorn, Ploverly, Garro ";
 constexpr std::string_view kCreditsClosing = "and all the guys on IRC.....";
 
-[[noreturn]] void RoleMenu();
+// Runs the menu until Enter or Esc; returns the highlighted role on Enter, and nothing after
+// Esc, which fades the music down first.
+std::optional<Role> RoleMenu();
 void DrawMenuItem(int16_t index);
 // Draws one scroller frame at the position and advances it; exposed for tests.
 void CreditsScroller();
-
-// The selection index of the menu, 0..3.
-extern int16_t gSelection;
 
 }  // namespace corvo

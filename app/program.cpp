@@ -1,8 +1,10 @@
-// Start-up takes the snapshot, wipes, starts the music and shows the title before the menu; the
-// exit sequence shows the goodbye screen and puts back the display found at start.
+// The program's order in one place, and the start-up, menu screen and exit sequence it runs:
+// the snapshot, the wipe, the music and the title before the menu; the goodbye screen and the
+// display found at start put back at the end.
 #include "app/program.h"
 
 #include "app/menu.h"
+#include "app/questionnaire.h"
 #include "music/music.h"
 #include "platform/host.h"
 #include "platform/player.h"
@@ -16,6 +18,9 @@ namespace corvo {
 void RunProgram() {
     SetCtrlBreakCheck(false);
     StartUp();
+    ShowMenuScreen();
+    if (const std::optional<Role> role = RoleMenu()) RunQuestionnaire(*role);
+    ExitSequence();
 }
 
 void StartUp() {
@@ -23,16 +28,11 @@ void StartUp() {
     SetCursorVisible(0);
     SaveDisplayState();
     RadarWipe();
-    StartMusic();  // on "No sound" the run goes on in ShowMenuScreen instead
+    if (!StartMusic()) return;  // "No sound": straight on to the menu screen
     ClearScreen();
     ShowScreenImage(kTitleScreen);
     FadeIn();  // the palette is still the saved one: this only holds the title
     WaitMs(kTitleHoldMs);
-    FadeOut();
-    ClearScreen();
-    ShowScreenImage(kMenuScreen);
-    FadeIn();
-    RoleMenu();
 }
 
 void ShowMenuScreen() {
@@ -40,7 +40,6 @@ void ShowMenuScreen() {
     ClearScreen();
     ShowScreenImage(kMenuScreen);
     FadeIn();
-    RoleMenu();
 }
 
 void ExitSequence() {

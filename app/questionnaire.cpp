@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "app/answer.h"
-#include "app/program.h"
 #include "screen/console.h"
 #include "screen/effects.h"
 #include "screen/fader.h"
@@ -96,7 +95,6 @@ enum class Op : uint8_t {
     kBlankPrompt,
     kBlankAnswer,
     kCloseFile,
-    kExit,
 };
 
 // Which role text a step uses, when it is not a fixed text.
@@ -156,7 +154,7 @@ constexpr Step kTitleAnswer = [] {
     return step;
 }();
 
-// The opening, the 27 steps of the interview, and the way out.
+// The opening and the 27 steps of the interview; the exit sequence follows it.
 constexpr auto kScript = std::to_array<Step>({
     Do(Op::kCreateFile, When::kCreateBeforeFade),
     Do(Op::kFadeOut),
@@ -211,7 +209,6 @@ constexpr auto kScript = std::to_array<Step>({
     Do(Op::kCloseFile),
     /* 27 */ Do(Op::kFadeOut),
     Do(Op::kClearScreen),
-    Do(Op::kExit),
 });
 
 constexpr uint8_t kTextColumn = 13;
@@ -330,8 +327,6 @@ void RunStep(std::size_t index, const Step& step, const RoleEntries& role) {
         case Op::kCloseFile:
             CloseAnswerFile(At(index, 0));
             break;
-        case Op::kExit:
-            ExitSequence();
     }
 }
 
@@ -342,7 +337,6 @@ void RunQuestionnaire(int16_t role) {
     for (std::size_t index = 0; index < kScript.size(); ++index) {
         if (Applies(kScript[index].when, entries)) RunStep(index, kScript[index], entries);
     }
-    ExitSequence();  // not reached: the script's last step already ends the program
 }
 
 }  // namespace corvo

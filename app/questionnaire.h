@@ -8,6 +8,8 @@ namespace corvo {
 
 enum Role : int16_t { kArtist = 0, kWriter = 1, kCoder = 2, kMusician = 3 };
 
-[[noreturn]] void RunQuestionnaire(int16_t role);
+// Interviews the applicant for the role, writes the answer file and closes it, and returns with
+// the screen faded out and cleared.
+void RunQuestionnaire(int16_t role);
 
 }  // namespace corvo

@@ -1,19 +1,19 @@
-// StartMusic and FadeMusic over the module player's five operations. No failure of the music
-// stops the program: a failed start only writes its line.
+// StartMusic and FadeMusic over the module player's operations. No failure of the music stops
+// the program: a failed start only writes its line.
 #include "music/music.h"
 
-#include "app/program.h"
+#include "music/device_menu.h"
 #include "platform/player.h"
 #include "screen/console.h"
 
 namespace corvo {
 
-void StartMusic() {
+bool StartMusic() {
     uint16_t device = 0;
     uint16_t status = 0;
     PlayerInit();
     ChooseDevice(device);
-    if (device == kDeviceNoSound) ShowMenuScreen();
+    if (device == kDeviceNoSound) return false;
     if (device == kDevicePcSpeaker) WriteLineEnd();
     SetVolumes(255, 255, 255, 255);
     PlayModule(status, device, kMusicRateHz, 0, kMusicEndModeLoop, kModuleFileName);
@@ -30,6 +30,7 @@ void StartMusic() {
         default:
             break;
     }
+    return true;
 }
 
 void FadeMusic(uint16_t startLevel, uint16_t endLevel) {

@@ -11,9 +11,10 @@ constexpr uint16_t kMusicRateHz = 10000;
 constexpr uint16_t kMusicEndModeLoop = 4;
 constexpr uint16_t kMusicFadeStepMs = 10;
 
-// Chooses the output device and starts the module; on "No sound" the run goes on in
-// ShowMenuScreen and this never returns.
-void StartMusic();
+// Chooses the output device and starts the module, whatever the outcome of the start; returns
+// whether the title is to be shown, which it is not after the choice "No sound" (nothing is
+// started then).
+bool StartMusic();
 
 // Steps all four channels from startLevel - 1 down to endLevel, 10 ms apart.
 void FadeMusic(uint16_t startLevel, uint16_t endLevel);

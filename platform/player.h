@@ -1,9 +1,11 @@
-// The module player: the output-device choice, a looping 4-channel MOD module with a volume per
-// channel, and its stop. The program drives it only through these five operations. The
-// executable links the libopenmpt player (platform/player); the tests link a recording player
-// (platform/test) or the real one.
+// The module player: the output devices present, a looping 4-channel MOD module with a volume per
+// channel, and its stop. The program drives it only through these operations; the device list
+// that offers the choice is the music control's (music/device_menu.h). The executable links the
+// libopenmpt player (platform/player); the tests link a recording player (platform/test) or the
+// real one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -17,7 +19,7 @@ enum : uint16_t {
     kPlayStatusNoMemory = 4,
 };
 
-// Device entry numbers of ChooseDevice; 255 is "No sound".
+// Device entry numbers; 255 is "No sound".
 constexpr uint16_t kDevicePcSpeaker = 0;
 constexpr uint16_t kDeviceSoundBlaster = 7;
 constexpr uint16_t kDeviceNoSound = 255;
@@ -26,9 +28,8 @@ constexpr int kDeviceEntries = 15;
 // Finds the output devices present; prints nothing.
 void PlayerInit();
 
-// Lists the devices present and the prompt on standard output and returns the chosen entry
-// number, or kDeviceNoSound.
-void ChooseDevice(uint16_t& device);
+// Which device entries PlayerInit found present, by entry number; "PC Speaker" always is.
+std::array<bool, kDeviceEntries> DevicesPresent();
 
 // The volumes of the four channels, 0..255; a channel sounds at its note volume x value / 256.
 void SetVolumes(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16_t volume4);

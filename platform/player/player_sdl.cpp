@@ -21,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/device_menu.h"
 #include "platform/lifecycle.h"
 #include "platform/player.h"
 #include "platform/player/output_character.h"
@@ -349,7 +348,7 @@ void PlayerInit() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void ChooseDevice(uint16_t& device) { device = ChooseFromDevices(gPresent); }
+std::array<bool, kDeviceEntries> DevicesPresent() { return gPresent; }
 
 void SetVolumes(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16_t volume4) {
     const std::array<uint16_t, kModChannels> volumes = {volume1, volume2, volume3, volume4};

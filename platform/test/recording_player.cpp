@@ -1,8 +1,7 @@
-// The recording module player: the same device choice as the real player, no sound, and a log of
-// calls that tests compare with the timeline the program is written to follow.
+// The recording module player: the devices a test chooses, no sound, and a log of calls that
+// tests compare with the timeline the program is written to follow.
 #include "platform/test/recording_player.h"
 
-#include "platform/device_menu.h"
 #include "platform/host.h"
 #include "platform/lifecycle.h"
 #include "platform/player.h"
@@ -11,7 +10,7 @@ namespace corvo {
 namespace {
 
 struct RecordingState {
-    std::array<bool, 15> present{};
+    std::array<bool, kDeviceEntries> present{};
     uint16_t playStatus = kPlayStatusPlaying;
     std::vector<recplayer::Call> calls;
     bool playing = false;
@@ -43,7 +42,9 @@ void Reset() {
     gRecording.present[kDeviceSoundBlaster] = true;
 }
 
-void SetDevicesPresent(const std::array<bool, 15>& present) { gRecording.present = present; }
+void SetDevicesPresent(const std::array<bool, kDeviceEntries>& present) {
+    gRecording.present = present;
+}
 void SetPlayStatus(uint16_t status) { gRecording.playStatus = status; }
 const std::vector<Call>& Calls() { return gRecording.calls; }
 bool Playing() { return gRecording.playing; }
@@ -53,9 +54,9 @@ std::array<uint16_t, 4> Volumes() { return gRecording.volumes; }
 
 void PlayerInit() { Record(recplayer::Call::kInit); }
 
-void ChooseDevice(uint16_t& device) {
-    device = ChooseFromDevices(gRecording.present);
-    Record(recplayer::Call::kChoose).device = device;
+std::array<bool, kDeviceEntries> DevicesPresent() {
+    Record(recplayer::Call::kDevicesPresent);
+    return gRecording.present;
 }
 
 void SetVolumes(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16_t volume4) {

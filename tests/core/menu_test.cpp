@@ -28,6 +28,12 @@ const std::string kCredits =
 const std::string kLeft = Key(0, 75), kRight = Key(0, 77), kUp = Key(0, 72), kF1 = Key(0, 59);
 const std::string kEsc = Key(27);
 
+// The menu and what the program does after it: the chosen role's questionnaire, then the exit.
+void MenuOnward() {
+    if (const std::optional<Role> role = RoleMenu()) RunQuestionnaire(*role);
+    ExitSequence();
+}
+
 class MenuTest : public testing::ProgramTest {
   protected:
     // Shows the menu and runs it with the keys typed ahead and Esc at stopAt; returns the display
@@ -42,7 +48,7 @@ class MenuTest : public testing::ProgramTest {
         testhost::OnPresent([&](const DisplayModel& d, uint64_t now) {
             if (now < stopAt) last = d;
         });
-        EXPECT_EQ(testhost::RunToEnd([] { RoleMenu(); }), 0);
+        EXPECT_EQ(testhost::RunToEnd(MenuOnward), 0);
         return last;
     }
 };
@@ -94,7 +100,7 @@ TEST_F(MenuTest, EnterFirstRunsTheArtistQuestionnaire) {
     SetCtrlBreakCheck(false);
     SaveDisplayState();
     testhost::TypeKeys("\r" + std::string(15, '\r'));
-    EXPECT_EQ(testhost::RunToEnd([] { RoleMenu(); }), 0);
+    EXPECT_EQ(testhost::RunToEnd(MenuOnward), 0);
     EXPECT_EQ(ReadFile("vododara.app").rfind("Corvo Artist Application\r\n", 0), 0u);
 }
 
@@ -102,7 +108,7 @@ TEST_F(MenuTest, EnterRunsTheHighlightedRole) {
     SetCtrlBreakCheck(false);
     SaveDisplayState();
     testhost::TypeKeys(kLeft + "\r" + std::string(15, '\r'));
-    EXPECT_EQ(testhost::RunToEnd([] { RoleMenu(); }), 0);
+    EXPECT_EQ(testhost::RunToEnd(MenuOnward), 0);
     EXPECT_EQ(ReadFile("vododara.app").rfind("Corvo Musician Application\r\n", 0), 0u);
 }
 
@@ -115,7 +121,7 @@ TEST_F(MenuTest, TheCreditsScrollThroughTheirWindowInA252FrameCycle) {
     testhost::OnPresent([&](const DisplayModel& d, uint64_t now) {
         if (now < 600 * 80 * kMs) rows.push_back(RowText(d, 2, 2, 79));
     });
-    ASSERT_EQ(testhost::RunToEnd([] { RoleMenu(); }), 0);
+    ASSERT_EQ(testhost::RunToEnd(MenuOnward), 0);
     ASSERT_GE(rows.size(), 600u);
     // Frame k shows the window from position k; a short window leaves blanks behind it.
     auto expected = [](int position) {
@@ -146,7 +152,7 @@ TEST_F(MenuTest, KeysDoNotMoveTheScroller) {
     testhost::OnPresent([&](const DisplayModel& d, uint64_t now) {
         if (now < 4000 * kMs) rowAt[now] = RowText(d, 2, 2, 79);
     });
-    ASSERT_EQ(testhost::RunToEnd([] { RoleMenu(); }), 0);
+    ASSERT_EQ(testhost::RunToEnd(MenuOnward), 0);
     std::vector<std::string> rows;
     for (const auto& [now, row] : rowAt) rows.push_back(row);
     ASSERT_GE(rows.size(), 40u);
@@ -165,7 +171,7 @@ TEST_F(MenuTest, AFrameIsDrawnBeforeTheFirstKeyIsHandled) {
     testhost::OnPresent([&](const DisplayModel& d, uint64_t now) {
         if (now <= 80 * kMs) highlightAt[now] = Highlighted(d);
     });
-    ASSERT_EQ(testhost::RunToEnd([] { RoleMenu(); }), 0);
+    ASSERT_EQ(testhost::RunToEnd(MenuOnward), 0);
     const std::vector<std::pair<uint64_t, int>> seen(highlightAt.begin(), highlightAt.end());
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[0], (std::pair<uint64_t, int>{0, 0}));  // the first frame, item 0 as drawn

@@ -31,7 +31,10 @@ class QuestionnaireTest : public testing::ProgramTest {
         SaveDisplayState();
         testhost::TypeKeys(keys);
         role_ = role;
-        return testhost::RunToEnd([] { RunQuestionnaire(role_); });
+        return testhost::RunToEnd([] {
+            RunQuestionnaire(role_);
+            ExitSequence();
+        });
     }
     static inline int16_t role_ = 0;
 };

@@ -15,6 +15,7 @@
 #include <future>
 #include <thread>
 
+#include "music/device_menu.h"
 #include "platform/lifecycle.h"
 #include "platform/player/player_state.h"
 #include "platform/player/renderer.h"

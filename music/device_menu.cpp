@@ -1,9 +1,8 @@
 // The device list and its key loop, over the console's standard output and keyboard.
-#include "platform/device_menu.h"
+#include "music/device_menu.h"
 
 #include <string>
 
-#include "platform/player.h"
 #include "screen/console.h"
 
 namespace corvo {
@@ -23,7 +22,8 @@ void WriteEntry(int entry, std::string_view name) {
 
 }  // namespace
 
-uint16_t ChooseFromDevices(const std::array<bool, 15>& present) {
+void ChooseDevice(uint16_t& device) {
+    const std::array<bool, kDeviceEntries> present = DevicesPresent();
     for (int entry = 0; entry < kDeviceEntries; ++entry) {
         if (present[entry]) WriteEntry(entry, kDeviceNames[entry]);
     }
@@ -37,12 +37,14 @@ uint16_t ChooseFromDevices(const std::array<bool, 15>& present) {
         }
         if (key == 'a' + kNoSoundEntry) {
             WriteStandardOutput("\r\n");
-            return kDeviceNoSound;
+            device = kDeviceNoSound;
+            return;
         }
         const int entry = key - 'a';
         if (entry >= 0 && entry < kDeviceEntries && present[entry]) {
             WriteStandardOutput(std::string{static_cast<char>(key)} + "\r\n");
-            return static_cast<uint16_t>(entry);
+            device = static_cast<uint16_t>(entry);
+            return;
         }
     }
 }
