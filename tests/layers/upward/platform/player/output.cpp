@@ -1,0 +1,5 @@
+// A player source that reaches into the console.
+#include <array>
+
+#include "platform/player.h"
+#include "screen/console.h"
