@@ -25,6 +25,11 @@ struct DacRegister {
     friend bool operator==(const DacRegister&, const DacRegister&) = default;
 };
 
+// A DAC component of 0-63 as the 0-255 that every realization shows.
+constexpr uint8_t ExpandDac(uint8_t level6) {
+    return static_cast<uint8_t>((level6 << 2) | (level6 >> 4));
+}
+
 struct DisplayModel {
     ScreenImage cells{};
     std::array<DacRegister, kPaletteRegisters> dac{};

@@ -19,10 +19,7 @@ ColourDepth DetectColourDepth(const char* colorTerm, const char* term);
 // The xterm 256-colour index (16-255, the terminal-independent part) nearest to the colour.
 uint8_t NearestXterm256(uint8_t red, uint8_t green, uint8_t blue);
 
-// A DAC component of 0-63 as 0-255.
-constexpr uint8_t ExpandDac(uint8_t level6) {
-    return static_cast<uint8_t>((level6 << 2) | (level6 >> 4));
-}
+using corvo::ExpandDac;
 
 struct TerminalSize {
     int columns = kColumns;

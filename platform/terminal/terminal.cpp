@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/found/found_display.h"
 #include "platform/lifecycle.h"
 #include "platform/realization.h"
 #include "platform/system_clock.h"
@@ -319,6 +320,8 @@ void Open() {
         close(devNull);
     }
 
+    // The emulated PC starts on the screen of the DOS session it was started from.
+    gDisplay = found::DosSessionDisplay(found::ReadCurrentFolder());
     gRenderer.emplace(terminal::DetectColourDepth(std::getenv("COLORTERM"), std::getenv("TERM")));
     gRenderer->Resize(ReadSize());
     WriteTty(kEnterBytes, sizeof kEnterBytes - 1);

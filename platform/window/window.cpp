@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/found/found_display.h"
 #include "platform/lifecycle.h"
 #include "platform/raster/raster.h"
 #include "platform/realization.h"
@@ -373,6 +374,8 @@ void Open() {
     SDL_StartTextInput();
 
     std::thread(WatchSignals, signals).detach();
+    // The emulated PC starts on the screen of the DOS session it was started from.
+    gDisplay = found::DosSessionDisplay(found::ReadCurrentFolder());
     host::Select(kWindow);
     HandleQueuedEvents();
 }

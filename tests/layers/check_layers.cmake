@@ -14,11 +14,13 @@ set(kLayers
   "music: music screen platform"
   "screen: screen platform"
   "platform: platform"
-  "platform/terminal: platform/terminal platform screen/display.h"
-  "platform/window: platform/window platform platform/raster platform/terminal/cp437.h screen/display.h"
+  "platform/terminal: platform/terminal platform platform/found screen/display.h"
+  "platform/found: platform/found platform screen/display.h"
+  "platform/window: platform/window platform platform/found platform/raster platform/terminal/cp437.h screen/display.h"
   "platform/test: platform/test platform screen"
   "platform/player: platform/player platform"
-  "tools/art: tools/art screen/display.h platform/terminal/cp437.h"
+  "platform/raster: platform/raster screen/display.h"
+  "tools/art: tools/art screen/display.h platform/terminal/cp437.h platform/raster"
   "tools/compose: tools/compose")
 # Folders that may include anything: they test, measure or fuzz the layers.
 set(kFree tests bench fuzz)

@@ -105,7 +105,8 @@ void ReadGlyphRow(std::string_view cells, int row, int lineNumber, ParseResult& 
                                           ": the character is not a code page 437 glyph"));
             return;
         }
-        if (column < kColumns) result.image[(row * kColumns + column) * 2] = static_cast<uint8_t>(code);
+        if (column < kColumns)
+            result.image[(row * kColumns + column) * 2] = static_cast<uint8_t>(code);
         ++column;
     }
     if (column != kColumns) {
