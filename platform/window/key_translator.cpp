@@ -6,13 +6,51 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/key_codes.h"
 #include "platform/terminal/cp437.h"
 
 namespace corvo::window {
 namespace {
 
-using namespace keycodes;
+// The PC's key codes: character codes of the control keys, and the scan codes that follow a 0
+// for an extended key.
+constexpr uint8_t kCtrlC = 3;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kExtended = 0;
+constexpr uint8_t kScanCtrlAt = 3;
+constexpr uint8_t kScanShiftTab = 15;
+constexpr uint8_t kScanHome = 71;
+constexpr uint8_t kScanUp = 72;
+constexpr uint8_t kScanPageUp = 73;
+constexpr uint8_t kScanLeft = 75;
+constexpr uint8_t kScanRight = 77;
+constexpr uint8_t kScanEnd = 79;
+constexpr uint8_t kScanDown = 80;
+constexpr uint8_t kScanPageDown = 81;
+constexpr uint8_t kScanInsert = 82;
+constexpr uint8_t kScanDelete = 83;
+constexpr std::array<uint8_t, 12> kScanFunction = {59, 60, 61, 62, 63,  64,
+                                                   65, 66, 67, 68, 133, 134};
+// Alt and a letter: the scan code of the letter's key, A to Z.
+constexpr std::array<uint8_t, 26> kScanAltLetter = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                    36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                    31, 20, 22, 47, 17, 45, 21, 44};
+// Alt and 0 to 9, - and =.
+constexpr std::array<uint8_t, 10> kScanAltDigit = {129, 120, 121, 122, 123,
+                                                   124, 125, 126, 127, 128};
+constexpr uint8_t kScanAltMinus = 130;
+constexpr uint8_t kScanAltEquals = 131;
+
+constexpr uint8_t AltScanCode(uint8_t character) {
+    if (character >= 'a' && character <= 'z') return kScanAltLetter[character - 'a'];
+    if (character >= '0' && character <= '9') return kScanAltDigit[character - '0'];
+    if (character == '-') return kScanAltMinus;
+    if (character == '=') return kScanAltEquals;
+    return 0;
+}
 
 // Keys that give the same code whatever the modifiers.
 struct ExtendedKey {
