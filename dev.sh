@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Builds, runs and tests the Corvo Application Generator on Debian. Every command first installs
 # the Debian packages it needs that are missing (apt-get, with sudo when not root).
-#   ./dev.sh run        build and start corvo in this terminal, with the shipped music module
+#   ./dev.sh run [option...]  build and start corvo in this terminal, in the folder this was run
+#                             from (the answer file lands there), with the shipped music module
 #   ./dev.sh test       build with warnings as errors and run every test
 #   ./dev.sh sanitize   build and run the tests with the given sanitizers (default address,undefined)
 #   ./dev.sh fuzz [s]   build the libFuzzer targets with clang and run each for s seconds (30)
+#   ./dev.sh package    build the Debian package build-package/corvo_<version>_<arch>.deb
 set -euo pipefail
+caller_dir=$PWD
 cd "$(dirname "$0")"
+root_dir=$PWD
 
 packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libgtest-dev
           libpng-dev zlib1g-dev console-setup-linux tmux xmp openmpt123 clang
-          libclang-rt-14-dev)
+          libclang-rt-14-dev dpkg-dev man-db)
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
 jobs=${CORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The end-to-end runs spend their time waiting on a real-time program: run at least eight tests
@@ -44,7 +48,8 @@ case "${1:-}" in
     run)
         install_missing
         build build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-        cd build && exec ./corvo
+        # The module beside the executable is found from any folder.
+        cd "$caller_dir" && exec "$root_dir/build/corvo" "${@:2}"
         ;;
     test)
         install_missing
@@ -77,8 +82,14 @@ case "${1:-}" in
                 "build-fuzz/corpus/$target" "fuzz/corpus/$target"
         done
         ;;
+    package)
+        install_missing
+        # Installed under /usr, so the program's configured data folder is the package's.
+        build build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
+        (cd build-package && cpack -G DEB)
+        ;;
     *)
-        echo "usage: $0 run | test | sanitize [address,undefined | thread] | fuzz [seconds]" >&2
+        echo "usage: $0 run [option...] | test | sanitize [address,undefined | thread] | fuzz [seconds] | package" >&2
         exit 2
         ;;
 esac

@@ -4,9 +4,11 @@
 #include "app/questionnaire.h"
 
 #include <array>
+#include <initializer_list>
 #include <string_view>
 
 #include "app/answer.h"
+#include "closing_contacts.h"
 #include "screen/console.h"
 #include "screen/effects.h"
 #include "screen/fader.h"
@@ -15,10 +17,23 @@
 namespace corvo {
 namespace {
 
-// The contact texts of the closing message.
-constexpr std::string_view kBoardLine = "Hollowmere at 555-0173";
-constexpr std::string_view kContactLine =
-    "apply@example.org or corvo@example.org via internet email|";
+constexpr ShortText Joined(std::initializer_list<std::string_view> parts) {
+    ShortText text{};
+    for (const std::string_view part : parts) {
+        for (const char c : part) {
+            if (text.length < kShortTextMax) text.chars[text.length++] = c;
+        }
+    }
+    return text;
+}
+
+// The contact texts of the closing message, from the build's settings: the board's name and
+// number before the role's ending of the third line, and the fourth line.
+constexpr ShortText kBoardLineText = Joined({contacts::kBoardName, " at ", contacts::kBoardNumber});
+constexpr ShortText kContactLineText =
+    Joined({contacts::kFirstEmail, " or ", contacts::kSecondEmail, " via internet email|"});
+constexpr std::string_view kBoardLine = kBoardLineText.View();
+constexpr std::string_view kContactLine = kContactLineText.View();
 
 struct RoleEntries {
     std::string_view title;
@@ -80,6 +95,17 @@ constexpr std::array<RoleEntries, 4> kRoles = {{
      .blankBeforeQuestionA = false,
      .createBeforeFade = false},
 }};
+
+// Both contact lines fit a row of the prompt area; the configure step says which setting to
+// shorten before this is reached.
+constexpr bool ContactLinesFit() {
+    for (const RoleEntries& role : kRoles) {
+        const std::size_t third = kBoardLine.size() + role.thirdLineEnd.size() - 1;  // without "|"
+        if (third > contacts::kClosingRowChars) return false;
+    }
+    return kContactLine.size() - 1 <= contacts::kClosingRowChars;
+}
+static_assert(ContactLinesFit());
 
 enum class Op : uint8_t {
     kCreateFile,

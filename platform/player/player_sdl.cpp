@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/data_search.h"
 #include "platform/lifecycle.h"
 #include "platform/player.h"
 #include "platform/player/output_character.h"
@@ -289,8 +290,17 @@ uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::str
         return kPlayStatusFileError;
     }
     try {
+        // The name is looked for in the data search's places; the first that exists is read,
+        // even when it turns out unreadable or broken, so a file the user put there is never
+        // passed over for another.
+        const data_search::Search search = data_search::FindDataFile(fileName);
+        if (search.found.empty()) {
+            RecordFailure("open(" + std::string(fileName) + ")",
+                          "not found; looked in " + data_search::LookedIn(search));
+            return kPlayStatusFileError;
+        }
         std::vector<uint8_t> bytes;
-        switch (ReadWholeFile(std::string(fileName), bytes)) {
+        switch (ReadWholeFile(search.found, bytes)) {
             case ReadResult::kRead:
                 break;
             case ReadResult::kFailed:

@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "app/program.h"
+#include "closing_contacts.h"
 #include "scenario.h"
+#include "screen/images.h"
 
 namespace corvo {
 namespace {
@@ -16,6 +18,12 @@ using testing::Key;
 using testing::RowText;
 
 const std::string kEnterAnswer = "\r\r\n";
+
+// The closing message's contact lines as this build's settings make them.
+const std::string kBoardLine =
+    std::string(contacts::kBoardName) + " at " + std::string(contacts::kBoardNumber);
+const std::string kFourthLine = std::string(contacts::kFirstEmail) + " or " +
+                                std::string(contacts::kSecondEmail) + " via internet email";
 
 std::string Repeat(const std::string& s, int n) {
     std::string out;
@@ -137,7 +145,7 @@ TEST_F(QuestionnaireTest, TheClosingMessageAndTheCloseAfterItsPause) {
     std::vector<std::pair<uint64_t, std::size_t>> sizeAt;
     testhost::OnPresent([&](const DisplayModel& d, uint64_t now) {
         if (closingShownAt == 0 &&
-            RowText(d, 9, 13, 69) == "apply@example.org or corvo@example.org via internet email")
+            RowText(d, 9, 13, 12 + static_cast<int>(kFourthLine.size())) == kFourthLine)
             closingShownAt = now;
         if (closingShownAt != 0) sizeAt.push_back({now, ReadFile(kAnswerFileName).size()});
     });
@@ -156,23 +164,39 @@ TEST_F(QuestionnaireTest, TheClosingMessageAndTheCloseAfterItsPause) {
     EXPECT_EQ(testhost::FinalDisplay().cursorStart, 6);
 }
 
-TEST_F(QuestionnaireTest, TheThirdClosingLineNamesTheBoardPerRole) {
+TEST_F(QuestionnaireTest, TheClosingLinesNameTheBoardPerRoleInsideTheFrame) {
     const std::pair<int16_t, std::string> cases[] = {
-        {kArtist, "Hollowmere at 555-0173..Or send it to:"},
-        {kWriter, "Hollowmere at 555-0173.. Or send it to:"},
-        {kCoder, "Hollowmere at 555-0173.. Or email it to:"},
-        {kMusician, "Hollowmere at 555-0173.."},
+        {kArtist, kBoardLine + "..Or send it to:"},
+        {kWriter, kBoardLine + ".. Or send it to:"},
+        {kCoder, kBoardLine + ".. Or email it to:"},
+        {kMusician, kBoardLine + ".."},
     };
     for (const auto& [role, line] : cases) {
         TearDown();
         SetUp();
-        std::string shown;
+        std::string third;
+        std::string fourth;
+        std::string frame;
         testhost::OnPresent([&](const DisplayModel& d, uint64_t) {
-            const std::string row = RowText(d, 8, 13, 12 + static_cast<int>(line.size()) + 1);
-            if (row.rfind("Hollowmere", 0) == 0) shown = row;
+            if (RowText(d, 8, 13, 12 + static_cast<int>(kBoardLine.size())) != kBoardLine) return;
+            third = RowText(d, 8, 13, 75);
+            fourth = RowText(d, 9, 13, 75);
+            frame = RowText(d, 6, 76, 80) + RowText(d, 7, 76, 80) + RowText(d, 8, 76, 80) +
+                    RowText(d, 9, 76, 80);
         });
         ASSERT_EQ(Interview(role, Repeat("\r", 15)), 0);
-        EXPECT_EQ(shown, line + " ") << "role " << role;
+        EXPECT_EQ(third, line + std::string(63 - line.size(), ' ')) << "role " << role;
+        EXPECT_EQ(fourth, kFourthLine + std::string(63 - kFourthLine.size(), ' '))
+            << "role " << role;
+        // The frame right of the prompt area stands as the screen image draws it.
+        std::string imageFrame;
+        for (int row = 6; row <= 9; ++row) {
+            for (int column = 76; column <= 80; ++column) {
+                imageFrame +=
+                    static_cast<char>(kQuestionnaireScreen[(row - 1) * 160 + (column - 1) * 2]);
+            }
+        }
+        EXPECT_EQ(frame, imageFrame) << "role " << role;
     }
 }
 

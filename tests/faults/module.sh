@@ -3,14 +3,21 @@
 # (over SDL's dummy output) the run reaches the menu and ends normally. The
 # line each status writes below the prompt (empty, or "Insufficient memory for sound!" for a
 # file over the player's 4 MiB limit) is covered by the title before the display is next
-# shown, so it is pinned on the test console, not here.
-# Usage: module.sh CORVO missing|empty|truncated|garbage|oversized
+# shown, so it is pinned on the test console, not here. The run uses a copy of the binary in a
+# folder of its own, so that no module of the build tree or an install is found in its place.
+# Usage: module.sh CORVO missing|empty|truncated|garbage|oversized INSTALL_DATA_FOLDER
 set -u
-corvo=$(readlink -f "$1")
 module="$(dirname "$0")/../../music/vododara.dat"
 . "$(dirname "$0")/lib.sh"
 
+if [ -e "${3:?the install data folder}/vododara.dat" ]; then
+    echo "a module is installed in $3: the program would play it; skipped"
+    exit 77
+fi
 e2e_setup
+mkdir "$E2E_DIR/bin"
+cp "$1" "$E2E_DIR/bin/corvo" || e2e_fail "cannot copy $1"
+corvo="$E2E_DIR/bin/corvo"
 dat="$E2E_DIR/run/vododara.dat"
 case "${2:-}" in
     missing) ;;

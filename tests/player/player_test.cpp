@@ -139,6 +139,27 @@ TEST_F(Player, EveryFileGivesItsStatus) {
     EXPECT_EQ(status, kPlayStatusPlaying) << "a stopped player starts again";
 }
 
+// Without a file in the current folder the module is looked for in the program's data folders,
+// the executable's own folder last; when none holds it, the failure names every place.
+TEST_F(Player, AModuleNotInTheCurrentFolderIsLookedForBesideTheProgram) {
+    UseDriver("dummy");
+    PlayerInit();
+    const fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
+    const std::string name = "beside-" + std::to_string(::getpid()) + ".dat";
+    uint16_t status = 99;
+    PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, name);
+    EXPECT_EQ(status, kPlayStatusFileError);
+    const std::string failure(player::LastPlayerFailure());
+    EXPECT_EQ(failure.rfind("open(" + name + "): not found; looked in ./" + name + ", ", 0), 0u)
+        << failure;
+    EXPECT_NE(failure.find((programFolder / name).string()), std::string::npos) << failure;
+
+    WriteFile(programFolder, name, CommittedModule());
+    PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, name);
+    fs::remove(programFolder / name);
+    EXPECT_EQ(status, kPlayStatusPlaying) << player::LastPlayerFailure();
+}
+
 TEST_F(Player, WithoutAnAudioOutputTheChosenDevicePlaysSilently) {
     UseDriver("no-such-driver");
     PlayerInit();

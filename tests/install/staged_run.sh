@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs a build into a staging folder (DESTDIR), checks the installed layout and manual page,
+# and runs the staged corvo from a folder without a module (installed_run.sh).
+# Usage: staged_run.sh BUILD_DIR
+set -u
+build=$(readlink -f "$1")
+here=$(dirname "$0")
+stage=$(mktemp -d "${TMPDIR:-/tmp}/corvo-stage.XXXXXX") || exit 1
+trap 'rm -rf "$stage"' EXIT
+
+DESTDIR="$stage" cmake --install "$build" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+root="$stage$prefix"
+for file in bin/corvo share/corvo/vododara.dat share/man/man6/corvo.6 \
+            share/doc/corvo/README.md share/doc/corvo/LICENSE; do
+    [ -f "$root/$file" ] || { echo "FAIL: not installed: $file"; exit 1; }
+done
+if command -v man >/dev/null 2>&1; then
+    warnings=$(MANWIDTH=80 man --warnings -l "$root/share/man/man6/corvo.6" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "FAIL: the manual page has warnings:"; echo "$warnings"; exit 1; }
+else
+    echo "man is not installed: the manual page is not rendered"
+fi
+bash "$here/installed_run.sh" "$root/bin/corvo"
