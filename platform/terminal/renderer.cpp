@@ -3,7 +3,6 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "platform/terminal/cp437.h"
@@ -35,21 +34,13 @@ int CubeIndex(int level) {
 
 int Square(int value) { return value * value; }
 
-bool Contains(const char* text, const char* part) {
-    return text != nullptr && std::strstr(text, part) != nullptr;
+void AppendHexByte(uint32_t value, std::string& out) {
+    constexpr char kHex[] = "0123456789abcdef";
+    out.push_back(kHex[(value >> 4) & 0xF]);
+    out.push_back(kHex[value & 0xF]);
 }
 
 }  // namespace
-
-ColourDepth DetectColourDepth(const char* colorTerm, const char* term) {
-    if (Contains(colorTerm, "truecolor") || Contains(colorTerm, "24bit")) {
-        return ColourDepth::kTrueColour;
-    }
-    if (Contains(term, "-direct") || Contains(term, "truecolor") || Contains(term, "24bit")) {
-        return ColourDepth::kTrueColour;
-    }
-    return ColourDepth::kXterm256;
-}
 
 uint8_t NearestXterm256(uint8_t red, uint8_t green, uint8_t blue) {
     const int r = CubeIndex(red);
@@ -79,6 +70,7 @@ void Renderer::Invalidate() {
     atRow_ = -1;
     cursorShownKnown_ = false;
     cursorShape_ = -1;
+    consolePaletteKnown_ = false;
 }
 
 std::string Renderer::SmallTerminalNotice(TerminalSize size) {
@@ -92,7 +84,9 @@ std::string Renderer::SmallTerminalNotice(TerminalSize size) {
 void Renderer::Render(const DisplayModel& model, std::string& out) {
     if (size_.columns < kColumns || size_.rows < kRows) {
         if (noticeShown_) return;
-        // The notice runs over as many rows as the terminal's width needs.
+        // The notice runs over as many rows as the terminal's width needs, in the terminal's own
+        // colours: on the Linux console its own palette, which a fade may have left black.
+        if (depth_ == ColourDepth::kLinuxConsole) out += "\x1b]R";
         out += "\x1b[?25l\x1b[0m\x1b[2J";
         const std::string notice = SmallTerminalNotice(size_);
         const int width = std::max(1, size_.columns);
@@ -114,10 +108,30 @@ void Renderer::Render(const DisplayModel& model, std::string& out) {
         const uint8_t red = ExpandDac(dac.red);
         const uint8_t green = ExpandDac(dac.green);
         const uint8_t blue = ExpandDac(dac.blue);
-        colours_[i] = depth_ == ColourDepth::kTrueColour
-                          ? (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue
-                          : NearestXterm256(red, green, blue);
+        const uint32_t rgb = (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
+        switch (depth_) {
+            case ColourDepth::kTrueColour:
+                colours_[i] = rgb;
+                break;
+            case ColourDepth::kXterm256:
+                colours_[i] = NearestXterm256(red, green, blue);
+                break;
+            case ColourDepth::kLinuxConsole:
+                // Cells keep their colour number; the palette entry carries the colour.
+                colours_[i] = static_cast<uint32_t>(i);
+                if (!consolePaletteKnown_) consolePalette_[i] = ~rgb;
+                if (consolePalette_[i] != rgb) {
+                    consolePalette_[i] = rgb;
+                    out += "\x1b]P";
+                    out.push_back("0123456789abcdef"[kPcToConsoleColour[i]]);
+                    AppendHexByte(red, out);
+                    AppendHexByte(green, out);
+                    AppendHexByte(blue, out);
+                }
+                break;
+        }
     }
+    consolePaletteKnown_ = true;
     if (full_) {
         DrawFull(model, out);
     } else {
@@ -245,6 +259,14 @@ void Renderer::SetPen(const Cell& cell, std::string& out) {
 }
 
 void Renderer::AppendColour(bool foreground, uint32_t colour, std::string& out) const {
+    if (depth_ == ColourDepth::kLinuxConsole) {
+        // Bold brightens the foreground on the console; the background has only 0-7.
+        const uint8_t number = kPcToConsoleColour[colour & 0x0F];
+        if (foreground) out += number >= 8 ? "1;" : "22;";
+        out += foreground ? '3' : '4';
+        out.push_back(static_cast<char>('0' + (number & 7)));
+        return;
+    }
     out += foreground ? "38;" : "48;";
     if (depth_ == ColourDepth::kTrueColour) {
         out += "2;";

@@ -11,10 +11,14 @@
 
 namespace corvo::terminal {
 
-enum class ColourDepth { kTrueColour, kXterm256 };
+// How colours reach the terminal: 24-bit SGR, the nearest of the xterm 256 colours, or the Linux
+// console's 16 colours with its palette loaded from the DAC (a fade then only rewrites the
+// palette, 16 entries at most per step).
+enum class ColourDepth { kTrueColour, kXterm256, kLinuxConsole };
 
-// From COLORTERM and TERM (either may be null): 24-bit colour when the terminal announces it.
-ColourDepth DetectColourDepth(const char* colorTerm, const char* term);
+// The Linux console's colour numbers (SGR 30-37, palette entries 0-15) of the PC colours 0-15.
+constexpr std::array<uint8_t, 16> kPcToConsoleColour = {0, 4,  2,  6,  1, 5,  3,  7,
+                                                        8, 12, 10, 14, 9, 13, 11, 15};
 
 // The xterm 256-colour index (16-255, the terminal-independent part) nearest to the colour.
 uint8_t NearestXterm256(uint8_t red, uint8_t green, uint8_t blue);
@@ -79,6 +83,9 @@ class Renderer {
     bool noticeShown_ = false;
     std::array<Cell, kColumns * kRows> shown_{};
     std::array<uint32_t, 16> colours_{};  // the 16 attribute colours of the frame being drawn
+    // The Linux console's palette as last loaded (0xRRGGBB per PC colour), when known.
+    std::array<uint32_t, 16> consolePalette_{};
+    bool consolePaletteKnown_ = false;
     Pen pen_{};
     // Where the terminal's cursor stands (0-based, display coordinates), -1 when unknown.
     int atColumn_ = -1;

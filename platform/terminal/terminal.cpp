@@ -6,10 +6,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include "platform/system_clock.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/startup_query.h"
 #include "screen/display.h"
 
 namespace corvo {
@@ -32,10 +35,13 @@ namespace {
 
 // Alternate screen, cursor hidden, colours reset, screen cleared.
 constexpr char kEnterBytes[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-// A sequence cut short by a crash cancelled, colours reset, cursor shape back to the terminal's
-// default, cursor shown, alternate screen left.
-constexpr char kRestoreBytes[] = "\x18\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
 constexpr int kExitSignalBase = 128;
+constexpr int kUsageExit = 2;
+
+// The bytes that give the terminal back (startup_query.h), fixed before the program owns the
+// terminal so that the signal handlers only read them.
+char gRestoreBytes[64] = {};
+std::size_t gRestoreLength = 0;
 
 int gTty = -1;
 termios gSavedTermios{};
@@ -53,6 +59,9 @@ volatile sig_atomic_t gContinued = 0;
 terminal::KeyDecoder gDecoder;
 std::optional<terminal::Renderer> gRenderer;
 std::string gFrame;
+// Takes the start-up query's answers out of the input until the terminal has answered them all.
+std::optional<terminal::QueryReader> gQuery;
+terminal::QueryAnswers gAnswers;  // what it answered, once the reader has gone
 
 // Writes everything, retrying after signals and partial writes. Async-signal-safe.
 bool WriteAll(int fd, const char* bytes, std::size_t length) {
@@ -73,7 +82,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t length) {
 bool RestoreTerminal() {
     if (!gOwnsTerminal) return true;
     gOwnsTerminal = 0;
-    bool ok = WriteAll(gTty, kRestoreBytes, sizeof kRestoreBytes - 1);
+    bool ok = WriteAll(gTty, gRestoreBytes, gRestoreLength);
     while (tcsetattr(gTty, TCSADRAIN, &gSavedTermios) != 0) {
         if (errno != EINTR) {
             ok = false;
@@ -143,7 +152,7 @@ void OnContinue(int) {
 void OnStop(int) {
     const int savedErrno = errno;
     if (gOwnsTerminal) {
-        WriteAll(gTty, kRestoreBytes, sizeof kRestoreBytes - 1);
+        WriteAll(gTty, gRestoreBytes, gRestoreLength);
         tcsetattr(gTty, TCSADRAIN, &gSavedTermios);
     }
     raise(SIGSTOP);
@@ -208,12 +217,43 @@ void ServiceSignals() {
     if (HandleSignals()) Draw();
 }
 
+// Sets the restore bytes with every signal held, so no handler reads them half written.
+void SetRestoreBytes(const std::string& bytes) {
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    gRestoreLength = std::min(bytes.size(), sizeof gRestoreBytes);
+    std::memcpy(gRestoreBytes, bytes.data(), gRestoreLength);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The reader goes once every answer is in and nothing is held.
+void EndQueryIfAnswered() {
+    if (!gQuery || !gQuery->Answers().fenced || gQuery->Holding()) return;
+    gAnswers = gQuery->Answers();
+    gQuery.reset();
+}
+
+// Input on its way to the key decoder: while answers to the start-up query may still come, they
+// are taken out first.
+void Decode(std::string_view bytes) {
+    const uint64_t now = systemclock::MonotonicNs();
+    if (!gQuery) {
+        gDecoder.Feed(bytes, now);
+        return;
+    }
+    gQuery->Feed(bytes, now);
+    if (gQuery->Answers().fenced) gQuery->Release();
+    gDecoder.Feed(gQuery->TakeKeys(), now);
+}
+
 void ReadInput() {
     char buffer[256];
     for (;;) {
         const ssize_t count = read(gTty, buffer, sizeof buffer);
         if (count > 0) {
-            gDecoder.Feed(std::string_view(buffer, static_cast<std::size_t>(count)), host::NowNs());
+            Decode(std::string_view(buffer, static_cast<std::size_t>(count)));
             if (static_cast<std::size_t>(count) < sizeof buffer) return;
         } else if (count == 0 || errno == EAGAIN) {
             return;
@@ -235,10 +275,13 @@ void WaitForInput(std::optional<uint64_t> deadlineNs) {
     if (gDecoder.Pending() && (!deadlineNs || gDecoder.DeadlineNs() < *deadlineNs)) {
         deadlineNs = gDecoder.DeadlineNs();
     }
+    if (gQuery && gQuery->Holding() && (!deadlineNs || gQuery->DeadlineNs() < *deadlineNs)) {
+        deadlineNs = gQuery->DeadlineNs();
+    }
     timespec timeout{};
     timespec* timeoutPointer = nullptr;
     if (deadlineNs) {
-        const uint64_t now = host::NowNs();
+        const uint64_t now = systemclock::MonotonicNs();
         const uint64_t left = *deadlineNs > now ? *deadlineNs - now : 0;
         timeout.tv_sec = static_cast<time_t>(left / 1'000'000'000);
         timeout.tv_nsec = static_cast<long>(left % 1'000'000'000);
@@ -252,7 +295,26 @@ void WaitForInput(std::optional<uint64_t> deadlineNs) {
         if (fds[0].revents & POLLIN) ReadInput();
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalLost();
     }
-    gDecoder.Timeout(host::NowNs());
+    if (gQuery) {
+        gQuery->Timeout(systemclock::MonotonicNs());
+        gDecoder.Feed(gQuery->TakeKeys(), systemclock::MonotonicNs());
+        EndQueryIfAnswered();
+    }
+    gDecoder.Timeout(systemclock::MonotonicNs());
+}
+
+// Asks the terminal what it shows and how its cursor looked, and waits for the answers until
+// the device attributes fence them, at most kQueryCapNs. Keys typed meanwhile stay queued.
+terminal::QueryAnswers AskTerminal(bool askColour) {
+    gQuery.emplace(askColour);
+    const std::string query = terminal::QueryBytes(askColour);
+    WriteTty(query.data(), query.size());
+    const uint64_t deadline = systemclock::MonotonicNs() + terminal::kQueryCapNs;
+    while (gQuery && !gQuery->Answers().fenced && systemclock::MonotonicNs() < deadline) {
+        WaitForInput(deadline);
+    }
+    // A terminal that stays silent may still answer late: the reader stays until it has.
+    return gQuery ? gQuery->Answers() : gAnswers;
 }
 
 // The host operations of this realization, defined below.
@@ -270,6 +332,14 @@ bool ControllingTerminalAvailable() {
 }
 
 void Open() {
+    const char* colourValue = std::getenv("CORVO_COLOR");
+    const std::optional<terminal::ColourSetting> setting =
+        terminal::ParseColourSetting(colourValue);
+    if (!setting) {
+        std::fprintf(stderr, "corvo: CORVO_COLOR must be 24bit or 256, not \"%s\"\n", colourValue);
+        std::exit(kUsageExit);
+    }
+    SetRestoreBytes(terminal::RestoreBytes(-1, false));
     gTty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (gTty < 0)
         FailOpen("cannot open the controlling terminal /dev/tty (corvo runs in a terminal)", errno);
@@ -322,9 +392,20 @@ void Open() {
 
     // The emulated PC starts on the screen of the DOS session it was started from.
     gDisplay = found::DosSessionDisplay(found::ReadCurrentFolder());
-    gRenderer.emplace(terminal::DetectColourDepth(std::getenv("COLORTERM"), std::getenv("TERM")));
-    gRenderer->Resize(ReadSize());
     WriteTty(kEnterBytes, sizeof kEnterBytes - 1);
+    const char* term = std::getenv("TERM");
+    std::optional<terminal::ColourDepth> depth =
+        terminal::DepthFromEnvironment(*setting, std::getenv("COLORTERM"), term);
+    int cursorShape = -1;
+    if (terminal::QueryWanted(*setting, term)) {
+        const terminal::QueryAnswers answers = AskTerminal(!depth);
+        if (!depth) depth = terminal::DepthFromAnswers(answers);
+        cursorShape = answers.cursorShape;
+    }
+    SetRestoreBytes(
+        terminal::RestoreBytes(cursorShape, depth == terminal::ColourDepth::kLinuxConsole));
+    gRenderer.emplace(*depth);
+    gRenderer->Resize(ReadSize());
     host::Select(kTerminal);
 }
 
@@ -340,7 +421,7 @@ void Present() {
 void SleepUntilNs(uint64_t deadlineNs) {
     for (;;) {
         ServiceSignals();
-        if (host::NowNs() >= deadlineNs) return;
+        if (systemclock::MonotonicNs() >= deadlineNs) return;
         WaitForInput(deadlineNs);
     }
 }
@@ -354,7 +435,7 @@ bool KeyWaiting() {
 uint8_t ReadKey() {
     for (;;) {
         ServiceSignals();
-        gDecoder.Timeout(host::NowNs());
+        gDecoder.Timeout(systemclock::MonotonicNs());
         if (gDecoder.KeyWaiting()) return gDecoder.PopKey();
         WaitForInput(std::nullopt);
     }

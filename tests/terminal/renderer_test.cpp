@@ -29,6 +29,12 @@ DisplayModel BlankModel() {
     return model;
 }
 
+// On the Linux console a cell holds a colour number, and the palette entry the colour.
+uint32_t ShownColour(const VirtualTerminal& vt, uint32_t colour, ColourDepth depth) {
+    if (depth != ColourDepth::kLinuxConsole || (colour & VtCell::kConsole) == 0) return colour;
+    return vt.ConsoleRgb(static_cast<int>(colour & 0x0F));
+}
+
 uint32_t ExpectedColour(const DisplayModel& model, int colourIndex, ColourDepth depth) {
     const DacRegister dac = model.dac[kAttributeMap[colourIndex]];
     const uint8_t red = ExpandDac(dac.red);
@@ -57,11 +63,14 @@ void ExpectShows(const VirtualTerminal& vt, const DisplayModel& model, TerminalS
             // A blank shows no foreground, so its foreground and blink may be anything.
             const uint8_t glyph = model.cells[offset];
             const bool blank = glyph == 0 || glyph == ' ' || glyph == 255;
-            const bool same =
-                cell.glyph == cp437::kGlyphs[glyph] &&
-                (blank || cell.foreground == ExpectedColour(model, attribute & 0x0F, depth)) &&
-                cell.background == ExpectedColour(model, (attribute >> 4) & 7, depth) &&
-                (blank || cell.blink == ((attribute & 0x80) != 0));
+            const ColourDepth expected =
+                depth == ColourDepth::kLinuxConsole ? ColourDepth::kTrueColour : depth;
+            const bool same = cell.glyph == cp437::kGlyphs[glyph] &&
+                              (blank || ShownColour(vt, cell.foreground, depth) ==
+                                            ExpectedColour(model, attribute & 0x0F, expected)) &&
+                              ShownColour(vt, cell.background, depth) ==
+                                  ExpectedColour(model, (attribute >> 4) & 7, expected) &&
+                              (blank || cell.blink == ((attribute & 0x80) != 0));
             if (!same && wrong++ == 0) {
                 std::ostringstream where;
                 where << "column " << column << " row " << row;
@@ -138,10 +147,9 @@ struct Layout {
 
 TEST(Renderer, RandomChangesShowAsTheModel) {
     const Layout layouts[] = {
-        {ColourDepth::kTrueColour, {80, 25}},
-        {ColourDepth::kXterm256, {80, 25}},
-        {ColourDepth::kTrueColour, {101, 32}},
-        {ColourDepth::kXterm256, {132, 43}},
+        {ColourDepth::kTrueColour, {80, 25}},   {ColourDepth::kXterm256, {80, 25}},
+        {ColourDepth::kTrueColour, {101, 32}},  {ColourDepth::kXterm256, {132, 43}},
+        {ColourDepth::kLinuxConsole, {80, 25}}, {ColourDepth::kLinuxConsole, {100, 37}},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(::testing::Message() << layout.size.columns << " x " << layout.size.rows);
@@ -261,24 +269,50 @@ TEST(Renderer, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
     }
 }
 
-TEST(Renderer, ColourDepthFollowsTheEnvironment) {
-    struct Case {
-        const char* colorTerm;
-        const char* term;
-        ColourDepth depth;
-    };
-    const Case cases[] = {
-        {"truecolor", "xterm-256color", ColourDepth::kTrueColour},
-        {"24bit", nullptr, ColourDepth::kTrueColour},
-        {nullptr, "xterm-direct", ColourDepth::kTrueColour},
-        {nullptr, "xterm-256color", ColourDepth::kXterm256},
-        {"", "screen", ColourDepth::kXterm256},
-        {nullptr, nullptr, ColourDepth::kXterm256},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DetectColourDepth(c.colorTerm, c.term), c.depth)
-            << (c.colorTerm ? c.colorTerm : "(none)") << " / " << (c.term ? c.term : "(none)");
+TEST(Renderer, TheLinuxConsoleFadesThroughItsPaletteAlone) {
+    Renderer renderer(ColourDepth::kLinuxConsole);
+    VirtualTerminal vt(80, 25);
+    std::mt19937 random(77);
+    DisplayModel model = BlankModel();
+    for (int i = 0; i < kCellBytes; i += 2) {
+        model.cells[i] = static_cast<uint8_t>('A' + random() % 26);
+        model.cells[i + 1] = static_cast<uint8_t>(random() % 128);
     }
+    std::string bytes;
+    renderer.Render(model, bytes);
+    vt.Replay(bytes);
+    ExpectShows(vt, model, {80, 25}, ColourDepth::kLinuxConsole);
+    EXPECT_EQ(bytes.find("38;"), std::string::npos);
+    EXPECT_EQ(bytes.find("48;"), std::string::npos);
+    EXPECT_EQ(vt.PaletteWrites(), 16);
+
+    // Each fade step lowers every component by one: only the palette entries are written again.
+    for (int step = 0; step < 64; ++step) {
+        for (DacRegister& dac : model.dac) {
+            for (uint8_t* c : {&dac.red, &dac.green, &dac.blue}) *c = *c > 0 ? *c - 1 : 0;
+        }
+        const int writesBefore = vt.PaletteWrites();
+        bytes.clear();
+        renderer.Render(model, bytes);
+        vt.Replay(bytes);
+        ExpectShows(vt, model, {80, 25}, ColourDepth::kLinuxConsole);
+        const int writes = vt.PaletteWrites() - writesBefore;
+        EXPECT_LE(writes, 16) << "step " << step;
+        EXPECT_EQ(bytes.size(), static_cast<std::size_t>(writes) * 10) << "step " << step;
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_EQ(vt.ConsoleRgb(7), 0u);
+
+    // The notice of a small terminal comes in the console's own palette, not a faded one.
+    renderer.Resize({80, 24});
+    VirtualTerminal small(80, 24);
+    for (int i = 0; i < 16; ++i)
+        small.Replay("\x1b]P" + std::string(1, "0123456789abcdef"[i]) + "000000");
+    bytes.clear();
+    renderer.Render(model, bytes);
+    small.Replay(bytes);
+    EXPECT_EQ(small.ConsoleRgb(7), 0xaaaaaau);
+    EXPECT_TRUE(small.Faults().empty());
 }
 
 TEST(Renderer, NearestXtermColours) {

@@ -23,10 +23,44 @@ std::vector<int> Numbers(std::string_view parameters) {
     return numbers;
 }
 
+// The console's palette at boot: the sixteen CGA colours in its own colour order.
+constexpr uint32_t kConsoleStartPalette[16] = {
+    0x000000, 0xaa0000, 0x00aa00, 0xaa5500, 0x0000aa, 0xaa00aa, 0x00aaaa, 0xaaaaaa,
+    0x555555, 0xff5555, 0x55ff55, 0xffff55, 0x5555ff, 0xff55ff, 0x55ffff, 0xffffff};
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace
 
 VirtualTerminal::VirtualTerminal(int columns, int rows)
-    : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)) {}
+    : columns_(columns),
+      rows_(rows),
+      cells_(static_cast<std::size_t>(columns * rows)),
+      palette_(std::begin(kConsoleStartPalette), std::end(kConsoleStartPalette)) {}
+
+// ESC ] P n rr gg bb loads a palette entry, ESC ] R puts the palette back. Returns the bytes
+// taken, 0 when the sequence is not one of them.
+std::size_t VirtualTerminal::Osc(std::string_view bytes) {
+    if (bytes.size() >= 3 && bytes[2] == 'R') {
+        palette_.assign(std::begin(kConsoleStartPalette), std::end(kConsoleStartPalette));
+        return 3;
+    }
+    if (bytes.size() < 10 || bytes[2] != 'P') return 0;
+    uint32_t value = 0;
+    for (std::size_t k = 3; k < 10; ++k) {
+        const int digit = HexDigit(bytes[k]);
+        if (digit < 0) return 0;
+        if (k > 3) value = (value << 4) | static_cast<uint32_t>(digit);
+    }
+    palette_[HexDigit(bytes[3])] = value;
+    ++paletteWrites_;
+    return 10;
+}
 
 std::string VirtualTerminal::RowText(int row) const {
     std::string text;
@@ -40,7 +74,14 @@ void VirtualTerminal::Replay(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto byte = static_cast<uint8_t>(bytes[i]);
-        if (byte == 0x1b) {
+        if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == ']') {
+            const std::size_t taken = Osc(bytes.substr(i));
+            if (taken == 0) {
+                faults_.push_back("unknown OSC");
+                return;
+            }
+            i += taken;
+        } else if (byte == 0x1b) {
             if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
                 faults_.push_back("escape without CSI");
                 ++i;
@@ -83,6 +124,7 @@ void VirtualTerminal::Print(char32_t glyph) {
     VtCell& cell = cells_[row_ * columns_ + column_];
     cell = pen_;
     cell.glyph = glyph;
+    if (bold_ && (cell.foreground & VtCell::kConsole) != 0) cell.foreground |= 8;
     ++column_;
 }
 
@@ -132,6 +174,12 @@ void VirtualTerminal::Sgr(std::string_view parameters) {
         const int n = numbers[i] < 0 ? 0 : numbers[i];
         if (n == 0) {
             pen_ = VtCell{};
+            bold_ = false;
+        } else if (n == 1 || n == 22) {
+            bold_ = n == 1;
+        } else if ((n >= 30 && n <= 37) || (n >= 40 && n <= 47)) {
+            (n < 40 ? pen_.foreground : pen_.background) =
+                VtCell::kConsole | static_cast<uint32_t>(n % 10);
         } else if (n == 5) {
             pen_.blink = true;
         } else if (n == 25) {
