@@ -14,7 +14,7 @@ root_dir=$PWD
 
 packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libgtest-dev
           libpng-dev zlib1g-dev console-setup-linux tmux xmp openmpt123 clang
-          libclang-rt-14-dev dpkg-dev man-db)
+          libclang-rt-14-dev desktop-file-utils dpkg-dev man-db)
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
 jobs=${CORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The end-to-end runs spend their time waiting on a real-time program: run at least eight tests

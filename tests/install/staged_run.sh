@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs a build into a staging folder (DESTDIR), checks the installed layout and manual page,
+# Installs a build into a staging folder (DESTDIR), checks the installed layout, manual page and
+# desktop entry,
 # and runs the staged corvo from a folder without a module (installed_run.sh).
 # Usage: staged_run.sh BUILD_DIR
 set -u
@@ -12,7 +13,8 @@ DESTDIR="$stage" cmake --install "$build" >/dev/null || { echo "FAIL: cmake --in
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 root="$stage$prefix"
 for file in bin/corvo share/corvo/vododara.dat share/man/man6/corvo.6 \
-            share/doc/corvo/README.md share/doc/corvo/LICENSE; do
+            share/doc/corvo/README.md share/doc/corvo/LICENSE share/applications/corvo.desktop \
+            share/icons/hicolor/scalable/apps/corvo.svg; do
     [ -f "$root/$file" ] || { echo "FAIL: not installed: $file"; exit 1; }
 done
 if command -v man >/dev/null 2>&1; then
@@ -20,5 +22,11 @@ if command -v man >/dev/null 2>&1; then
     [ -z "$warnings" ] || { echo "FAIL: the manual page has warnings:"; echo "$warnings"; exit 1; }
 else
     echo "man is not installed: the manual page is not rendered"
+fi
+if command -v desktop-file-validate >/dev/null 2>&1; then
+    problems=$(desktop-file-validate "$root/share/applications/corvo.desktop" 2>&1)
+    [ -z "$problems" ] || { echo "FAIL: the desktop entry does not validate:"; echo "$problems"; exit 1; }
+else
+    echo "desktop-file-validate is not installed: the desktop entry is not checked"
 fi
 bash "$here/installed_run.sh" "$root/bin/corvo"
