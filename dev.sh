@@ -6,6 +6,7 @@
 #   ./dev.sh test       build with warnings as errors and run every test
 #   ./dev.sh sanitize   build and run the tests with the given sanitizers (default address,undefined)
 #   ./dev.sh fuzz [s]   build the libFuzzer targets with clang and run each for s seconds (30)
+#   ./dev.sh pictures   render the screens and the film of a whole run into docs/
 #   ./dev.sh package    build the Debian package build-package/corvo_<version>_<arch>.deb
 set -euo pipefail
 caller_dir=$PWD
@@ -82,6 +83,13 @@ case "${1:-}" in
                 "build-fuzz/corpus/$target" "fuzz/corpus/$target"
         done
         ;;
+    pictures)
+        install_missing
+        build build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+        cmake --build build -j "$jobs" --target screen-previews run-film
+        cp build/screens/*.png docs/screens/
+        cp build/film/run.png docs/run.png
+        ;;
     package)
         install_missing
         # Installed under /usr, so the program's configured data folder is the package's.
@@ -89,7 +97,7 @@ case "${1:-}" in
         (cd build-package && cpack -G DEB)
         ;;
     *)
-        echo "usage: $0 run [option...] | test | sanitize [address,undefined | thread] | fuzz [seconds] | package" >&2
+        echo "usage: $0 run [option...] | test | sanitize [address,undefined | thread] | fuzz [seconds] | package | pictures" >&2
         exit 2
         ;;
 esac

@@ -1,5 +1,6 @@
 // The sound of each output device, given to the mixed module on its way to the machine's audio
-// output: the Sound Blaster's 8-bit DAC and the PC speaker's coarse pulse-width levels.
+// output: the Sound Blaster's 8-bit DAC, and the PC speaker's pulse-width levels through a small
+// cone that passes almost nothing below 300 Hz and rings a little near 2 kHz.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,14 @@ namespace corvo::player {
 
 enum class OutputCharacter { kSoundBlaster, kPcSpeaker };
 
-// Turns mixed samples (full scale 1.0) into 16-bit output samples. Keeps the speaker filter's
+// A second-order filter section (transposed direct form II) with its state.
+struct Biquad {
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float z1 = 0.0f, z2 = 0.0f;
+    float Step(float in);
+};
+
+// Turns mixed samples (full scale 1.0) into 16-bit output samples. Keeps the speaker filters'
 // state from one block to the next.
 class OutputShaper {
   public:
@@ -18,6 +26,9 @@ class OutputShaper {
 
   private:
     OutputCharacter character_;
+    Biquad dropLows_;  // what the player leaves out before it sets the pulse widths
+    Biquad coneLows_;  // the cone's own stiffness
+    Biquad conePeak_;  // its resonance
     float coneCoefficient_ = 0.0f;
     float coneLevel_ = 0.0f;
 };

@@ -88,11 +88,14 @@ bool KeyWaiting() {
 
 uint8_t ReadKey() {
     DeliverDueKeys();
+    // With nothing typed or scripted, the supplier may type keys now or script them for later.
+    if (gState.keys.empty() && gState.laterKeys.empty() && gState.keysExhausted) {
+        gState.keysExhausted();
+    }
     if (gState.keys.empty() && !gState.laterKeys.empty()) {
         // Nothing typed yet: time passes until the next scripted key arrives.
         SleepUntilNs(gState.laterKeys.front().atNs);
     }
-    if (gState.keys.empty() && gState.keysExhausted) gState.keysExhausted();
     if (gState.keys.empty()) throw testhost::KeysExhausted{};
     const uint8_t key = gState.keys.front();
     gState.keys.pop_front();

@@ -29,7 +29,8 @@ void Reset();
 void TypeKeys(std::string_view bytes);
 // Keys that arrive once the virtual clock has reached atNs.
 void TypeKeysAt(uint64_t atNs, std::string_view bytes);
-// When set, a ReadKey on an empty buffer calls this (it may type more keys) before giving up.
+// When set, a ReadKey with no key typed or scripted calls this before giving up; it may type
+// keys (TypeKeys) or script them for later (TypeKeysAt), and the read then waits for them.
 void OnKeysExhausted(std::function<void()> supplier);
 
 uint64_t NowNs();

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs a build into a staging folder (DESTDIR), checks the installed layout, manual page and
-# desktop entry,
-# and runs the staged corvo from a folder without a module (installed_run.sh).
+# desktop entry, and runs the staged corvo from a folder without a module (installed_run.sh).
 # Usage: staged_run.sh BUILD_DIR
 set -u
 build=$(readlink -f "$1")

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <libopenmpt/libopenmpt.hpp>
 #include <map>
+#include <numbers>
 #include <ostream>
 
 #include "platform/player/mod_file.h"
@@ -191,19 +192,43 @@ TEST(ModuleRenderer, EveryRenderTakesItsOwnGains) {
     EXPECT_GT(heard / static_cast<double>(frames), 0.01) << "the module is silent";
 }
 
-TEST(ModuleRenderer, LoopsPastTheSongsEndFromItsStart) {
+// The position the song goes on from after its last one: the target of the position jump in
+// the last position's pattern, or the first position when there is none.
+int LoopPosition(std::span<const uint8_t> module) {
+    const uint8_t songLength = module[kModSongLengthOffset];
+    const uint8_t pattern = module[kModOrderTableOffset + songLength - 1];
+    const std::size_t start = kModHeaderBytes + pattern * kModPatternBytes;
+    for (std::size_t at = start; at < start + kModPatternBytes; at += kModCellBytes) {
+        if ((module[at + 2] & 0x0F) == 0xB) return module[at + 3];
+    }
+    return 0;
+}
+
+// The intro plays once: past the song's end the music goes on from the position the last one
+// jumps to, and plays on what the first pass played from there.
+TEST(ModuleRenderer, LoopsPastTheSongsEndFromThePositionItJumpsTo) {
     const auto module = playertest::CommittedModule();
+    const int loopPosition = LoopPosition(module);
+    EXPECT_GT(loopPosition, 0) << "the intro plays at every loop";
+    std::ostream silent(nullptr);
+    openmpt::module probe(module.data(), module.size(), silent,
+                          std::map<std::string, std::string>{});
+    const double loopStart = probe.set_position_order_row(loopPosition, 0);
     auto renderer = Load(module);
     const double song = renderer->SongSeconds();
-    ASSERT_GT(song, 30.0);
+    ASSERT_GT(song - loopStart, 30.0);
     const auto first = RenderSeconds(*renderer, song);
-    const auto second = RenderSeconds(*renderer, song);
-    EXPECT_GT(Rms(second), 0.5 * Rms(first));
-    // After the first moments of the restart the second pass plays what the first did.
+    const auto second = RenderSeconds(*renderer, song - loopStart);
+    const auto loopFrame = static_cast<std::size_t>(std::lround(loopStart * kRateHz));
+    const std::span<const float> repeated = std::span(first).subspan(loopFrame);
+    EXPECT_GT(Rms(second), 0.5 * Rms(repeated));
+    // After the first moments past the seam (the last notes still ring) the second pass plays
+    // what the first did from the loop position on.
     const std::size_t from = kRateHz / 2;
+    const std::size_t frames = std::min(second.size(), repeated.size());
     double difference = 0.0;
-    for (std::size_t i = from; i < first.size(); ++i) difference += std::abs(first[i] - second[i]);
-    EXPECT_LT(difference / static_cast<double>(first.size() - from), 1e-3);
+    for (std::size_t i = from; i < frames; ++i) difference += std::abs(second[i] - repeated[i]);
+    EXPECT_LT(difference / static_cast<double>(frames - from), 1e-3);
 }
 
 TEST(ModuleRenderer, WithoutLoopingTheSongEndsInSilence) {
@@ -231,19 +256,64 @@ TEST(OutputShaper, TheSoundBlasterQuantizesToEightBits) {
     EXPECT_EQ(out, expected);
 }
 
-TEST(OutputShaper, ThePcSpeakerIsCoarseAndSmoothedAndSilenceStaysSilent) {
-    OutputShaper speaker(OutputCharacter::kPcSpeaker, kRateHz);
-    std::vector<float> mix(kRateHz / 10);
+// A steady sine through a fresh shaper: the output's RMS over its last half, in dB of full scale.
+double SineThroughDb(OutputCharacter character, double hz, float amplitude) {
+    OutputShaper shaper(character, kRateHz);
+    std::vector<float> mix(kRateHz / 2);
     for (std::size_t i = 0; i < mix.size(); ++i) {
-        mix[i] = 0.5f * static_cast<float>(std::sin(2.0 * 3.14159265 * 220.0 * i / kRateHz));
+        mix[i] =
+            amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * i / kRateHz));
     }
     std::vector<int16_t> out(mix.size());
-    speaker.Shape(mix, out);
+    shaper.Shape(mix, out);
+    double sum = 0.0;
+    for (std::size_t i = out.size() / 2; i < out.size(); ++i) sum += double(out[i]) * out[i];
+    return 10.0 * std::log10(sum / static_cast<double>(out.size() / 2) / (32768.0 * 32768.0));
+}
+
+// The speaker's cone passes almost nothing below 300 Hz and peaks near 2 kHz, against 1 kHz.
+TEST(OutputShaper, ThePcSpeakerDropsTheLowsAndPeaksNearTwoKilohertz) {
+    const double reference = SineThroughDb(OutputCharacter::kPcSpeaker, 1000.0, 0.2f);
+    EXPECT_GT(reference, -20.0) << "a 1 kHz tone is hardly heard";
+    struct Case {
+        double hz;
+        double lowestDb;
+        double highestDb;
+    };
+    const Case cases[] = {
+        {60.0, -200.0, -30.0}, {100.0, -200.0, -30.0}, {150.0, -200.0, -20.0},
+        {300.0, -9.0, -3.0},   {2000.0, 2.0, 7.0},     {4000.0, -6.0, 2.0},
+    };
+    for (const auto& c : cases) {
+        const double relative = SineThroughDb(OutputCharacter::kPcSpeaker, c.hz, 0.2f) - reference;
+        EXPECT_GE(relative, c.lowestDb) << c.hz << " Hz";
+        EXPECT_LE(relative, c.highestDb) << c.hz << " Hz";
+    }
+    // The Sound Blaster passes every one of them unchanged.
+    for (double hz : {60.0, 1000.0, 2000.0}) {
+        EXPECT_NEAR(SineThroughDb(OutputCharacter::kSoundBlaster, hz, 0.2f),
+                    20.0 * std::log10(0.2 / std::sqrt(2.0)), 0.3)
+            << hz << " Hz";
+    }
+}
+
+TEST(OutputShaper, ThePcSpeakersQuietSignalsAndSilenceStaySilent) {
+    OutputShaper speaker(OutputCharacter::kPcSpeaker, kRateHz);
+    std::vector<float> loud(kRateHz / 10);
+    for (std::size_t i = 0; i < loud.size(); ++i) {
+        loud[i] = 0.8f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 700.0 * i / kRateHz));
+    }
+    std::vector<int16_t> out(loud.size());
+    speaker.Shape(loud, out);
     EXPECT_GT(*std::max_element(out.begin(), out.end()), 8000);
-    // A quiet signal falls between the few pulse levels and is lost, as on the real speaker.
-    std::vector<float> quiet(mix.size(), 0.0f);
-    for (std::size_t i = 0; i < mix.size(); ++i) quiet[i] = mix[i] * 0.04f;
-    speaker.Shape(quiet, out);
+    // After the music the cone comes to rest within 50 ms and stays there.
+    const std::vector<float> silence(kRateHz / 10, 0.0f);
+    speaker.Shape(silence, out);
+    EXPECT_TRUE(
+        std::all_of(out.begin() + kRateHz / 20, out.end(), [](int16_t s) { return s == 0; }));
+    // A signal below half a pulse level falls between the levels and is lost, as on the speaker.
+    std::vector<float> quiet(loud.size());
+    for (std::size_t i = 0; i < quiet.size(); ++i) quiet[i] = loud[i] * 0.005f;
     speaker.Shape(quiet, out);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; }));
 }

@@ -1,8 +1,9 @@
-// Synthesis of the six instruments. Everything is computed from fixed seeds and formulas, so the
+// Synthesis of the eight instruments. Everything is computed from fixed seeds and formulas, so the
 // module comes out the same byte for byte on every run.
 #include "tools/compose/instruments.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -10,9 +11,13 @@
 namespace corvo::compose {
 namespace {
 
-// A sample played at the period of C-2 (428) runs at 3,546,895 / 428 samples per second.
-constexpr double kSampleRateHz = 3546895.0 / 428.0;
+// A sample played at period p runs at 3,546,895 / p samples per second.
+constexpr double kPalClockHz = 3546895.0;
+constexpr double kRateAtC2Hz = kPalClockHz / kPeriodC2;
+constexpr double kRateAtC3Hz = kPalClockHz / kPeriodC3;
 constexpr double kPi = std::numbers::pi;
+// A sample that plays once starts with two zero bytes, as trackers expect of it.
+constexpr std::size_t kSilentLead = 2;
 
 // A fixed noise source (xorshift), the same sequence on every machine.
 class Noise {
@@ -43,59 +48,121 @@ std::vector<int8_t> ToPcm(const std::vector<double>& wave, double peak) {
     return pcm;
 }
 
-double Seconds(std::size_t index) { return static_cast<double>(index) / kSampleRateHz; }
+// The shape a one-shot sample is given: silent for its first two samples, a short rise, and a
+// raised-cosine fade over its last fadeSeconds so that it ends on zero.
+void ShapeOneShot(std::vector<double>& wave, double rateHz, double riseSeconds,
+                  double fadeSeconds) {
+    const auto rise = static_cast<std::size_t>(riseSeconds * rateHz);
+    const auto fade = static_cast<std::size_t>(fadeSeconds * rateHz);
+    for (std::size_t i = 0; i < wave.size(); ++i) {
+        double gain = 1.0;
+        if (i < kSilentLead) {
+            gain = 0.0;
+        } else if (i - kSilentLead < rise) {
+            gain = static_cast<double>(i - kSilentLead) / static_cast<double>(rise);
+        }
+        const std::size_t left = wave.size() - 1 - i;
+        if (left < fade) {
+            gain *= 0.5 - 0.5 * std::cos(kPi * static_cast<double>(left) / fade);
+        }
+        wave[i] *= gain;
+    }
+}
 
+// Removes the mean so that a sample ends where it started, at rest.
+void RemoveOffset(std::vector<double>& wave) {
+    double sum = 0.0;
+    for (double value : wave) sum += value;
+    const double mean = sum / static_cast<double>(wave.size());
+    for (double& value : wave) value -= mean;
+}
+
+// A second-order high-pass (a difference of the input after a one-pole low-pass, twice): keeps
+// the bright part of noise.
+std::vector<double> HighPassed(const std::vector<double>& wave, double cutoffHz, double rateHz) {
+    const double k = std::exp(-2.0 * kPi * cutoffHz / rateHz);
+    std::vector<double> out(wave);
+    for (int pass = 0; pass < 2; ++pass) {
+        double low = 0.0;
+        for (double& value : out) {
+            low = k * low + (1.0 - k) * value;
+            value -= low;
+        }
+    }
+    return out;
+}
+
+// A 300 ms kick at C-2: a sine swept from 170 Hz down to 50 Hz with a beater click, decaying
+// to a clean zero.
 Sample Kick() {
-    constexpr std::size_t kLength = 2600;
-    std::vector<double> wave(kLength);
+    constexpr double kSeconds = 0.30;
+    const auto length = static_cast<std::size_t>(kSeconds * kRateAtC2Hz);
+    std::vector<double> wave(length);
     Noise noise(0x6b1c4u);
     double phase = 0.0;
     double click = 0.0;
-    for (std::size_t i = 0; i < kLength; ++i) {
-        const double t = Seconds(i);
-        const double frequencyHz = 46.0 + 120.0 * std::exp(-t / 0.03);
-        phase += 2.0 * kPi * frequencyHz / kSampleRateHz;
-        const double body = std::sin(phase) * std::exp(-t / 0.13) * std::min(1.0, t / 0.002);
-        click += 0.35 * (noise.Next() - click);
-        wave[i] = std::tanh(1.8 * body) + 0.5 * click * std::exp(-t / 0.004);
+    for (std::size_t i = 0; i < length; ++i) {
+        const double t = static_cast<double>(i) / kRateAtC2Hz;
+        const double frequencyHz = 50.0 + 120.0 * std::exp(-t / 0.025);
+        phase += 2.0 * kPi * frequencyHz / kRateAtC2Hz;
+        const double body = std::sin(phase) * std::exp(-t / 0.075);
+        click += 0.5 * (noise.Next() - click);
+        wave[i] = std::tanh(2.2 * body) + 0.45 * click * std::exp(-t / 0.003);
     }
-    return {"kick", ToPcm(wave, 124.0), 64, 0, 0};
+    ShapeOneShot(wave, kRateAtC2Hz, 0.001, 0.06);
+    return {"kick", ToPcm(wave, 126.0), 64, 0, 0};
 }
 
+// A 280 ms snare at C-3: a short drum body at 190 and 330 Hz under a bright noise crack and a
+// longer rattle of wires.
 Sample Snare() {
-    constexpr std::size_t kLength = 2400;
-    std::vector<double> wave(kLength);
+    constexpr double kSeconds = 0.28;
+    const auto length = static_cast<std::size_t>(kSeconds * kRateAtC3Hz);
     Noise noise(0x5a3e11u);
-    double low = 0.0;
-    double previous = 0.0;
-    for (std::size_t i = 0; i < kLength; ++i) {
-        const double t = Seconds(i);
-        const double white = noise.Next();
-        low += 0.55 * (white - low);
-        const double rattle = 0.6 * low + 0.4 * (white - previous);
-        previous = white;
-        const double body =
-            (std::sin(2.0 * kPi * 182.0 * t) + 0.5 * std::sin(2.0 * kPi * 334.0 * t)) *
-            std::exp(-t / 0.035);
-        wave[i] = (0.7 * body + rattle * std::exp(-t / 0.075)) * std::min(1.0, t / 0.001);
+    std::vector<double> white(length);
+    for (double& value : white) value = noise.Next();
+    const auto crack = HighPassed(white, 2000.0, kRateAtC3Hz);
+    const auto rattle = HighPassed(white, 900.0, kRateAtC3Hz);
+    std::vector<double> wave(length);
+    double phase1 = 0.0;
+    double phase2 = 0.0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const double t = static_cast<double>(i) / kRateAtC3Hz;
+        const double drop = 1.0 + 0.3 * std::exp(-t / 0.01);
+        phase1 += 2.0 * kPi * 190.0 * drop / kRateAtC3Hz;
+        phase2 += 2.0 * kPi * 330.0 * drop / kRateAtC3Hz;
+        const double body = (std::sin(phase1) + 0.6 * std::sin(phase2)) * std::exp(-t / 0.04);
+        wave[i] = 0.8 * body + 2.0 * crack[i] * std::exp(-t / 0.035) +
+                  0.7 * rattle[i] * std::exp(-t / 0.09);
     }
-    return {"snare", ToPcm(wave, 118.0), 56, 0, 0};
+    ShapeOneShot(wave, kRateAtC3Hz, 0.0005, 0.05);
+    return {"snare", ToPcm(wave, 124.0), 48, 0, 0};
 }
 
-Sample Hat() {
-    constexpr std::size_t kLength = 760;
-    std::vector<double> wave(kLength);
-    Noise noise(0x17a7u);
-    double previous = 0.0;
-    for (std::size_t i = 0; i < kLength; ++i) {
-        const double t = Seconds(i);
-        const double white = noise.Next();
-        wave[i] = (white - previous) * std::exp(-t / 0.02) * std::min(1.0, t / 0.0008);
-        previous = white;
+// Hats at C-3: noise above 2.2 kHz and six metallic square-ish partials, closed (45 ms) or open
+// (320 ms).
+std::vector<double> Metal(double seconds, double decaySeconds, uint32_t seed) {
+    constexpr std::array<double, 6> kPartialsHz = {2480.0, 3120.0, 3690.0, 4410.0, 5230.0, 6930.0};
+    const auto length = static_cast<std::size_t>(seconds * kRateAtC3Hz);
+    Noise noise(seed);
+    std::vector<double> white(length);
+    for (double& value : white) value = noise.Next();
+    const auto hiss = HighPassed(white, 2200.0, kRateAtC3Hz);
+    std::vector<double> wave(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const double t = static_cast<double>(i) / kRateAtC3Hz;
+        double metal = 0.0;
+        for (double hz : kPartialsHz) metal += std::sin(2.0 * kPi * hz * t) > 0.0 ? 1.0 : -1.0;
+        wave[i] = (hiss[i] * 2.5 + 0.2 * metal) * std::exp(-t / decaySeconds);
     }
-    wave[0] = 0.0;
-    return {"hat", ToPcm(wave, 96.0), 40, 0, 0};
+    wave = HighPassed(wave, 1800.0, kRateAtC3Hz);
+    ShapeOneShot(wave, kRateAtC3Hz, 0.0003, std::min(0.03, seconds / 4.0));
+    return wave;
 }
+
+Sample Hat() { return {"closed hat", ToPcm(Metal(0.12, 0.03, 0x17a7u), 120.0), 50, 0, 0}; }
+
+Sample OpenHat() { return {"open hat", ToPcm(Metal(0.40, 0.16, 0x2b95u), 112.0), 44, 0, 0}; }
 
 // A waveform as a sum of sine harmonics of a cycle of cycleSamples samples; amplitude(n, i)
 // gives harmonic n's amplitude at sample i.
@@ -113,46 +180,63 @@ std::vector<double> Additive(std::size_t length, double cycleSamples, int harmon
     return wave;
 }
 
-// A warm saw for the bass: a bright, louder pluck over its first 12 cycles that settles exactly
-// on the sustained cycle, which then loops.
+// The bass: a saw whose second to fifth harmonics stand above its fundamental, so that the line
+// is heard on small speakers that pass nothing at 55 Hz. A brighter, louder pluck over its first
+// 12 cycles settles exactly on the sustained cycle, which then loops.
 Sample Bass() {
     constexpr std::size_t kCycle = 128;
     constexpr std::size_t kAttack = 12 * kCycle;
-    constexpr int kHarmonics = 24;
-    const auto sustain = [](int n) { return 1.0 / n / (1.0 + (n / 3.5) * (n / 3.5)); };
-    const auto bright = [](int n) { return 1.0 / n / (1.0 + (n / 14.0) * (n / 14.0)); };
+    constexpr int kHarmonics = 40;
+    const auto body = [](int n, double brightness) {
+        const double formant = 1.0 + 2.2 * std::exp(-((n - 3.5) / 1.8) * ((n - 3.5) / 1.8));
+        const double fundamental = n == 1 ? 0.55 : 1.0;
+        return fundamental * formant / n / (1.0 + (n / brightness) * (n / brightness));
+    };
     const auto amplitude = [&](int n, std::size_t i) {
-        if (i >= kAttack) return sustain(n);
+        if (i >= kAttack) return body(n, 11.0);
         const double left = 1.0 - static_cast<double>(i) / kAttack;
         const double pluck = left * left * left;
-        return (sustain(n) + (bright(n) - sustain(n)) * pluck) * (1.0 + 0.6 * pluck * pluck);
+        return (body(n, 11.0) + (body(n, 30.0) - body(n, 11.0)) * pluck) *
+               (1.0 + 0.5 * pluck * pluck);
     };
     std::vector<double> wave = Additive(kAttack + kCycle, kCycle, kHarmonics, amplitude);
-    return {"bass", ToPcm(wave, 118.0), 58, kAttack, kCycle};
+    return {"bass", ToPcm(wave, 120.0), 50, kAttack, kCycle};
 }
 
-// The lead: three slightly detuned voices of a hollow saw (odd harmonics stronger), 127, 128 and
-// 129 cycles in one 4,096-sample loop, which gives a slow chorus.
+// The lead: three voices of a bright saw (odd harmonics a little stronger, the fourth and fifth
+// lifted for presence), 255, 256 and 257 cycles in one 8,192-sample loop for a slow chorus. Each
+// harmonic of the two outer voices is set a quarter cycle off the middle voice's, so their
+// beating swells that harmonic by at most 2.2 dB and never cancels it; the harmonics' swells are
+// spread over the loop.
 Sample Lead() {
-    constexpr std::size_t kLoop = 4096;
-    constexpr int kHarmonics = 10;
+    constexpr std::size_t kLoop = 8192;
+    constexpr double kMiddleCycles = 256.0;
+    constexpr int kHarmonics = 15;
+    constexpr double kOuterWeight = 0.42;
+    constexpr double kGoldenTurn = 0.618034;
     const auto partial = [](int n) {
-        return (n % 2 == 1 ? 1.0 : 0.55) / n / (1.0 + (n / 6.0) * (n / 6.0));
+        const double presence = 1.0 + 0.8 * std::exp(-((n - 4.5) / 2.0) * ((n - 4.5) / 2.0));
+        return (n % 2 == 1 ? 1.0 : 0.7) * presence / n / (1.0 + (n / 14.0) * (n / 14.0));
     };
     std::vector<double> wave(kLoop, 0.0);
-    const std::array<std::pair<double, double>, 3> voices = {
-        std::pair{127.0, 0.55}, std::pair{128.0, 1.0}, std::pair{129.0, 0.55}};
-    for (const auto& [cycles, weight] : voices) {
-        const auto voice = Additive(kLoop, kLoop / cycles, kHarmonics,
-                                    [&](int n, std::size_t) { return weight * partial(n); });
-        for (std::size_t i = 0; i < kLoop; ++i) wave[i] += voice[i];
+    for (std::size_t i = 0; i < kLoop; ++i) {
+        const double turn = 2.0 * kPi * static_cast<double>(i) / kLoop;
+        double value = 0.0;
+        for (int n = 1; n <= kHarmonics; ++n) {
+            const double spread = kPi * kGoldenTurn * n;
+            const double middle = std::sin(n * kMiddleCycles * turn);
+            const double below = std::sin(n * (kMiddleCycles - 1.0) * turn + kPi / 2.0 + spread);
+            const double above = std::sin(n * (kMiddleCycles + 1.0) * turn + kPi / 2.0 - spread);
+            value += partial(n) * (middle + kOuterWeight * (below + above));
+        }
+        wave[i] = value;
     }
-    return {"lead", ToPcm(wave, 116.0), 56, 0, kLoop};
+    return {"lead", ToPcm(wave, 118.0), 50, 0, kLoop};
 }
 
-// The chord voice for arpeggios: a band-limited pulse whose width swings from square to narrow
-// and back once per loop of 64 cycles.
-Sample Chord() {
+// The pulse for arpeggios and pads: a band-limited pulse whose width swings from square to
+// narrow and back once per loop of 64 cycles.
+Sample Pulse() {
     constexpr std::size_t kCycle = 64;
     constexpr std::size_t kLoop = 64 * kCycle;
     constexpr int kHarmonics = 14;
@@ -163,19 +247,49 @@ Sample Chord() {
         const double phase = static_cast<double>(i % kCycle) / kCycle;
         double value = 0.0;
         for (int n = 1; n <= kHarmonics; ++n) {
-            const double soften = 1.0 / (1.0 + (n / 9.0) * (n / 9.0));
+            const double soften = 1.0 / (1.0 + (n / 14.0) * (n / 14.0));
             value += soften * 2.0 / (n * kPi) * std::sin(n * kPi * width) *
                      std::cos(2.0 * kPi * n * (phase - width / 2.0));
         }
         wave[i] = value;
     }
-    return {"chord", ToPcm(wave, 112.0), 34, 0, kLoop};
+    return {"pulse", ToPcm(wave, 112.0), 34, 0, kLoop};
+}
+
+// A bell that plays once: five partials of C4 at bell-like ratios, the higher ones dying first.
+Sample Bell() {
+    struct Partial {
+        double ratio;
+        double amplitude;
+        double decaySeconds;
+    };
+    constexpr std::array<Partial, 5> kPartials = {{
+        {1.0, 1.0, 0.55},
+        {2.0, 0.45, 0.35},
+        {3.0, 0.3, 0.22},
+        {4.2, 0.22, 0.14},
+        {5.4, 0.12, 0.09},
+    }};
+    constexpr double kSeconds = 1.0;
+    const double fundamentalHz = kRateAtC2Hz / 32.0;
+    const auto length = static_cast<std::size_t>(kSeconds * kRateAtC2Hz);
+    std::vector<double> wave(length, 0.0);
+    for (std::size_t i = 0; i < length; ++i) {
+        const double t = static_cast<double>(i) / kRateAtC2Hz;
+        for (const Partial& p : kPartials) {
+            wave[i] += p.amplitude * std::exp(-t / p.decaySeconds) *
+                       std::sin(2.0 * kPi * p.ratio * fundamentalHz * t);
+        }
+    }
+    RemoveOffset(wave);
+    ShapeOneShot(wave, kRateAtC2Hz, 0.002, 0.1);
+    return {"bell", ToPcm(wave, 118.0), 44, 0, 0};
 }
 
 }  // namespace
 
 std::vector<Sample> SynthesizeInstruments() {
-    return {Kick(), Snare(), Hat(), Bass(), Lead(), Chord()};
+    return {Kick(), Snare(), Hat(), OpenHat(), Bass(), Lead(), Pulse(), Bell()};
 }
 
 }  // namespace corvo::compose

@@ -1,5 +1,5 @@
-// The tune's instruments, synthesized: drums from noise and swept sines, and band-limited tonal
-// waveforms built from their harmonics so that each loop joins without a click.
+// The tune's instruments, synthesized: drums from noise, swept sines and metallic partials, and
+// band-limited tonal waveforms built from their harmonics so that each loop joins without a click.
 #pragma once
 
 #include "tools/compose/mod_writer.h"
@@ -11,13 +11,20 @@ enum Instrument : uint8_t {
     kKick = 1,
     kSnare = 2,
     kHat = 3,
-    kBass = 4,
-    kLead = 5,
-    kChord = 6,
+    kOpenHat = 4,
+    kBass = 5,
+    kLead = 6,
+    kPulse = 7,
+    kBell = 8,
 };
 
-// The samples in slot order, from kKick to kChord. Tonal samples are tuned so that the period of
-// C-2 sounds C2 (bass), C3 (chord) and C4 (lead).
+// The period at which each drum is written to be played: the kick at C-2, the snare and hats
+// at C-3, where a sample runs at 16,574 samples a second and reaches above 8 kHz.
+constexpr uint16_t kPeriodC2 = 428;
+constexpr uint16_t kPeriodC3 = 214;
+
+// The samples in slot order, from kKick to kBell. Tonal samples are tuned so that the period of
+// C-2 sounds C2 (bass), C3 (pulse) and C4 (lead, bell).
 std::vector<Sample> SynthesizeInstruments();
 
 }  // namespace corvo::compose

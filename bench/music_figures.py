@@ -1,0 +1,447 @@
+#!/usr/bin/python3
+"""The module's figures, measured from outside: openmpt123 renders at 44,100 Hz and at the
+program's 10,000 Hz, each channel alone too, and the player's two device characters captured
+through SDL's disk driver. Prints markdown tables; draws a spectrogram and a loudness plot.
+
+Usage: bench/music_figures.py [--module music/vododara.dat] [--build build-release]
+                              [--pictures docs/music] [--lead 3] [--bass 2]
+Needs openmpt123, xmp, python3-numpy and python3-matplotlib; builds bench/device_capture in the
+given build folder (configured as bench/run.sh does when it is missing).
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+
+RATES_HZ = (44100, 10000)
+PAL_CLOCK_HZ = 3546895.0
+ROWS = 64
+CHANNELS = 4
+HEADER_BYTES = 1084
+# Effects whose rows change a note's level; a note on whose rows one of them stands is shaped on
+# purpose and is left out of the level-swing figure.
+VOLUME_EFFECTS = {0x5, 0x6, 0x7, 0xA, 0xC}
+VOLUME_EXTENDED = {0x9, 0xA, 0xB, 0xC}
+# Effects every channel keeps in a one-channel copy: they steer the song, not a voice.
+GLOBAL_EFFECTS = {0xB, 0xD, 0xF}
+SUSTAINED_ROWS = 4
+CLIP_LEVEL = 1.0
+SILENT_DBFS = -60.0
+CAPTURE_SECONDS = 40.0
+PROGRAM_RATE_HZ = 10000
+
+
+def db(power_ratio):
+    return 10.0 * np.log10(max(power_ratio, 1e-30))
+
+
+class Module:
+    """The parts of a 4-channel M.K. module that the timing walk and the copies need."""
+
+    def __init__(self, data):
+        if len(data) < HEADER_BYTES or data[1080:1084] != b"M.K.":
+            raise SystemExit("not a 4-channel M.K. module")
+        self.data = bytearray(data)
+        self.song_length = data[950]
+        self.orders = list(data[952:952 + self.song_length])
+
+    def cell(self, pattern, row, channel):
+        at = HEADER_BYTES + ((pattern * ROWS + row) * CHANNELS + channel) * 4
+        b = self.data[at:at + 4]
+        period = ((b[0] & 0x0F) << 8) | b[1]
+        sample = (b[0] & 0xF0) | (b[2] >> 4)
+        return at, period, sample, b[2] & 0x0F, b[3]
+
+    def walk(self):
+        """Plays the order table as a player does (speed, tempo, pattern break, position jump,
+        pattern delay) until a position comes round again. Returns the rows played, each as
+        (position, row, start seconds, seconds), and the position the song goes on from."""
+        speed, tempo = 6, 125
+        position, row = 0, 0
+        seen = set()
+        played = []
+        now = 0.0
+        while True:
+            if (position, row) in seen or position >= self.song_length:
+                return played, (position if position < self.song_length else 0), now
+            seen.add((position, row))
+            pattern = self.orders[position]
+            jump, brk, delay = None, None, 0
+            for channel in range(CHANNELS):
+                _, _, _, effect, parameter = self.cell(pattern, row, channel)
+                if effect == 0xF and parameter:
+                    if parameter < 32:
+                        speed = parameter
+                    else:
+                        tempo = parameter
+                elif effect == 0xB:
+                    jump = parameter
+                elif effect == 0xD:
+                    brk = (parameter >> 4) * 10 + (parameter & 0x0F)
+                elif effect == 0xE and parameter >> 4 == 0xE:
+                    delay = parameter & 0x0F
+            seconds = speed * (1 + delay) * 2.5 / tempo
+            played.append((position, row, now, seconds))
+            now += seconds
+            if jump is not None or brk is not None:
+                position = jump if jump is not None else position + 1
+                row = brk if brk is not None else 0
+            else:
+                row += 1
+                if row == ROWS:
+                    position, row = position + 1, 0
+
+    def notes(self, channel, played):
+        """The notes of one channel held for at least SUSTAINED_ROWS rows along the walk, as
+        (start, end, shaped): shaped when a row of the note carries an effect that changes its
+        level or retriggers it (a set-volume on the row that starts it only sets its level)."""
+        notes = []
+        current = None  # [start seconds, rows, shaped]
+
+        def close(end):
+            if current is not None and current[1] >= SUSTAINED_ROWS:
+                notes.append((current[0], end, current[2]))
+
+        for position, row, start, _ in played:
+            _, period, _, effect, parameter = self.cell(self.orders[position], row, channel)
+            new_note = period != 0 and effect not in (0x3, 0x5)
+            extended = effect == 0xE and parameter >> 4 in VOLUME_EXTENDED
+            if new_note or (effect == 0xC and parameter == 0):
+                close(start)
+                current = [start, 0, extended or effect in VOLUME_EFFECTS - {0xC}] \
+                    if new_note else None
+            elif current is not None:
+                current[2] = current[2] or extended or effect in VOLUME_EFFECTS
+            if current is not None:
+                current[1] += 1
+        if played:
+            close(played[-1][2] + played[-1][3])
+        return notes
+
+    def alone(self, channel):
+        """A copy in which only the given channel sounds: every other channel keeps only the
+        effects that steer the song."""
+        copy = bytearray(self.data)
+        patterns = max(self.data[952:1080]) + 1
+        for pattern in range(patterns):
+            for row in range(ROWS):
+                for other in range(CHANNELS):
+                    if other == channel:
+                        continue
+                    at, _, _, effect, parameter = self.cell(pattern, row, other)
+                    keep = effect in GLOBAL_EFFECTS or (effect == 0xE and parameter >> 4 == 0xE)
+                    copy[at:at + 4] = bytes([0, 0, effect if keep else 0,
+                                             parameter if keep else 0])
+        return bytes(copy)
+
+
+def render(module_bytes, rate_hz, repeat, folder, name):
+    path = os.path.join(folder, name + ".mod")
+    with open(path, "wb") as f:
+        f.write(module_bytes)
+    result = subprocess.run(
+        ["openmpt123", "--batch", "--stdout", "--quiet", "--samplerate", str(rate_hz),
+         "--channels", "1", "--float", "--repeat", str(repeat), path],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    if result.returncode != 0:
+        raise SystemExit("openmpt123 failed: " + result.stderr.decode(errors="replace"))
+    return np.frombuffer(result.stdout, dtype="<f4").astype(np.float64)
+
+
+def render_xmp(module_bytes, rate_hz, folder):
+    """xmp's render of one pass, mono, 16 bits."""
+    path = os.path.join(folder, "xmp.mod")
+    with open(path, "wb") as f:
+        f.write(module_bytes)
+    raw = os.path.join(folder, "xmp.raw")
+    subprocess.run(["xmp", "--quiet", "--nocmd", "--mono", "--frequency", str(rate_hz),
+                    "--output-file", raw, path], check=True, stdout=subprocess.DEVNULL)
+    return np.fromfile(raw, dtype="<i2").astype(np.float64) / 32768.0
+
+
+def share_above(signal, rate_hz, hz):
+    spectrum = np.abs(np.fft.rfft(signal)) ** 2
+    freqs = np.fft.rfftfreq(len(signal), 1.0 / rate_hz)
+    return spectrum[freqs > hz].sum() / max(spectrum.sum(), 1e-30)
+
+
+def share_below(signal, rate_hz, hz):
+    return 1.0 - share_above(signal, rate_hz, hz)
+
+
+def k_weight_power(freqs):
+    """The power response of the broadcast loudness measure's K-weighting (its two 48 kHz
+    stages evaluated at the given frequencies)."""
+    z = np.exp(-2j * np.pi * freqs / 48000.0)
+    shelf = (1.53512485958697 - 2.69169618940638 * z + 1.19839281085285 * z * z) / (
+        1.0 - 1.69065929318241 * z + 0.73248077421585 * z * z)
+    high = (1.0 - 2.0 * z + z * z) / (1.0 - 1.99004745483398 * z + 0.99007225036621 * z * z)
+    return np.abs(shelf * high) ** 2
+
+
+def loudness(signal, rate_hz):
+    """K-weighted loudness of a stretch, in LUFS (no gating: these are whole sections)."""
+    if len(signal) == 0:
+        return float("-inf")
+    spectrum = np.abs(np.fft.rfft(signal)) ** 2
+    freqs = np.fft.rfftfreq(len(signal), 1.0 / rate_hz)
+    power = (spectrum * k_weight_power(freqs)).sum() * 2.0 / len(signal) ** 2
+    return -0.691 + db(power)
+
+
+def window_levels(signal, rate_hz, window_s, hop_s):
+    window = max(1, int(window_s * rate_hz))
+    hop = max(1, int(hop_s * rate_hz))
+    count = max(0, (len(signal) - window) // hop + 1)
+    if count == 0:
+        return np.array([])
+    power = np.array([np.mean(signal[i * hop:i * hop + window] ** 2) for i in range(count)])
+    return 10.0 * np.log10(np.maximum(power, 1e-30))
+
+
+def level_swings(lead, rate_hz, notes):
+    """The level swing (max - min of 20 ms windows, in dB) inside each held, unshaped note,
+    skipping its first 40 ms (the attack) and its last 20 ms."""
+    swings = []
+    for start, end, shaped in notes:
+        if shaped:
+            continue
+        a, b = int((start + 0.04) * rate_hz), int((end - 0.02) * rate_hz)
+        levels = window_levels(lead[a:b], rate_hz, 0.02, 0.005)
+        if len(levels) > 4 and levels.max() > SILENT_DBFS:
+            swings.append(levels.max() - levels.min())
+    return swings
+
+
+def seam(once, twice, rate_hz, song_s, loop_s):
+    """Where the first pass ends and the music goes on from the loop point: the largest sample
+    step within 10 ms of it against the largest step anywhere in one pass; the longest stretch
+    below -60 dBFS within 200 ms (in 5 ms windows) against the longest anywhere; and the largest
+    difference between the second pass and the first from half a second after the seam on
+    (0 when the loop repeats the music exactly)."""
+    at = int(round(song_s * rate_hz))
+    near = twice[at - rate_hz // 100:at + rate_hz // 100]
+    seam_step = np.max(np.abs(np.diff(near)))
+    music_step = np.max(np.abs(np.diff(once[:at])))
+    levels = window_levels(twice[at - rate_hz // 5:at + rate_hz // 5], rate_hz, 0.005, 0.005)
+    back = int(round(loop_s * rate_hz))
+    settled = at + rate_hz // 2
+    span = min(len(twice) - settled, at - (settled - back))
+    repeat_error = np.max(np.abs(twice[settled:settled + span] -
+                                 once[settled - back:settled - back + span]))
+    return seam_step, music_step, longest_quiet(levels) * 5, longest_quiet(
+        window_levels(once[:at], rate_hz, 0.005, 0.005)) * 5, repeat_error
+
+
+def longest_quiet(levels):
+    longest = run = 0
+    for level in levels:
+        run = run + 1 if level < SILENT_DBFS else 0
+        longest = max(longest, run)
+    return longest
+
+
+def capture(build, module_path, device, folder):
+    path = os.path.join(folder, device + ".raw")
+    subprocess.run([os.path.join(build, "bench", "device_capture"), module_path, device,
+                    str(CAPTURE_SECONDS), path], check=True)
+    samples = np.fromfile(path, dtype="<i2").astype(np.float64) / 32768.0
+    return samples[:int(CAPTURE_SECONDS * PROGRAM_RATE_HZ)]
+
+
+def incoherent_share(reference, heard, rate_hz, segment=2048):
+    """The share of the heard signal's power that no linear filter of the reference explains
+    (1 - coherence, weighted by the heard spectrum): the device's noise and distortion."""
+    window = np.hanning(segment)
+    count = (min(len(reference), len(heard)) - segment) // (segment // 2)
+    sxx = syy = 0.0
+    sxy = 0.0j
+    for i in range(count):
+        x = np.fft.rfft(window * reference[i * segment // 2:i * segment // 2 + segment])
+        y = np.fft.rfft(window * heard[i * segment // 2:i * segment // 2 + segment])
+        sxx = sxx + np.abs(x) ** 2
+        syy = syy + np.abs(y) ** 2
+        sxy = sxy + np.conj(x) * y
+    coherent = np.abs(sxy) ** 2 / np.maximum(sxx, 1e-30)
+    return np.sum(syy - coherent) / max(np.sum(syy), 1e-30)
+
+
+def build_capture_tool(repo, build):
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", repo, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
+                        "-DCORVO_WERROR=ON", "-DBUILD_TESTING=OFF"],
+                       check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "--target", "device_capture"], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def pictures(signal, rate_hz, sections, folder):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    os.makedirs(folder, exist_ok=True)
+    fig, ax = plt.subplots(figsize=(10, 4), dpi=100)
+    ax.specgram(signal, NFFT=2048, Fs=rate_hz, noverlap=1024, cmap="magma", vmin=-130)
+    ax.set_ylim(0, 12000)
+    ax.set_xlabel("seconds")
+    ax.set_ylabel("Hz")
+    ax.set_title("vododara.dat, one pass, rendered at %d Hz" % rate_hz)
+    for start, _, label in sections:
+        ax.axvline(start, color="white", linewidth=0.6)
+        ax.text(start + 0.3, 11300, label, color="white", fontsize=7)
+    fig.tight_layout()
+    fig.savefig(os.path.join(folder, "spectrogram.png"))
+    plt.close(fig)
+
+    fig, ax = plt.subplots(figsize=(10, 3.2), dpi=100)
+    window = int(0.4 * rate_hz)
+    hop = int(0.1 * rate_hz)
+    times, values = [], []
+    for i in range(0, len(signal) - window, hop):
+        times.append((i + window / 2) / rate_hz)
+        values.append(loudness(signal[i:i + window], rate_hz))
+    ax.plot(times, values, linewidth=0.8, color="#1f5f9f", label="400 ms windows")
+    for start, end, label in sections:
+        ax.axvline(start, color="grey", linewidth=0.5)
+        level = loudness(signal[int(start * rate_hz):int(end * rate_hz)], rate_hz)
+        ax.hlines(level, start, end, color="#c03020", linewidth=1.6)
+        ax.text(start + 0.3, -8.0, label, fontsize=7)
+    ax.plot([], [], color="#c03020", label="section")
+    ax.set_ylim(-45, -6)
+    ax.set_xlabel("seconds")
+    ax.set_ylabel("LUFS (K-weighted)")
+    ax.set_title("loudness over one pass")
+    ax.legend(loc="lower right", fontsize=7)
+    fig.tight_layout()
+    fig.savefig(os.path.join(folder, "loudness.png"))
+    plt.close(fig)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser.add_argument("--module", default=os.path.join(repo, "music", "vododara.dat"))
+    parser.add_argument("--build", default=os.path.join(repo, "build-release"))
+    parser.add_argument("--pictures", default=None, help="folder for the two pictures")
+    parser.add_argument("--lead", type=int, default=3, help="the lead's channel, 1-4")
+    parser.add_argument("--bass", type=int, default=2, help="the bass's channel, 1-4")
+    args = parser.parse_args()
+
+    with open(args.module, "rb") as f:
+        module = Module(f.read())
+    played, loop_position, song_s = module.walk()
+    loop_start_s = next(start for position, row, start, _ in played
+                        if position == loop_position and row == 0)
+    sections = []
+    for position in range(module.song_length):
+        rows = [p for p in played if p[0] == position]
+        if rows:
+            sections.append((rows[0][2], rows[-1][2] + rows[-1][3],
+                             "%d:p%d" % (position, module.orders[position])))
+
+    print("Module %s: %d positions, one pass %.2f s, the loop goes on from position %d at "
+          "%.2f s." % (os.path.basename(args.module), module.song_length, song_s, loop_position,
+                       loop_start_s))
+    print()
+    print("| figure | 44,100 Hz | 10,000 Hz |")
+    print("|---|---|---|")
+    figures = {}
+    with tempfile.TemporaryDirectory(prefix="corvo-music-") as folder:
+        for rate in RATES_HZ:
+            once = render(module.data, rate, 0, folder, "once")[:int(round(song_s * rate))]
+            twice = render(module.data, rate, 1, folder, "twice")
+            lead = render(module.alone(args.lead - 1), rate, 0, folder, "lead")
+            bass = render(module.alone(args.bass - 1), rate, 0, folder, "bass")
+            swings = level_swings(lead, rate, module.notes(args.lead - 1, played))
+            seam_step, music_step, seam_quiet, music_quiet, repeat_error = seam(
+                once, twice, rate, song_s, song_s - loop_start_s)
+            section_levels = [loudness(once[int(a * rate):int(b * rate)], rate)
+                              for a, b, _ in sections]
+            figures[rate] = {
+                "loop length (intro before it)": "%.2f s (%.2f s)" % (song_s - loop_start_s,
+                                                                       loop_start_s),
+                "second pass against the first, largest difference": "%.6f" % repeat_error,
+                "peak": "%.2f dBFS" % (20 * np.log10(np.max(np.abs(once)))),
+                "RMS": "%.2f dBFS" % db(np.mean(once ** 2)),
+                "clipped samples (|x| >= 1)": "%d" % np.count_nonzero(np.abs(once) >= CLIP_LEVEL),
+                "energy above 2 kHz": "%.1f%%" % (100 * share_above(once, rate, 2000)),
+                "energy above 4 kHz": "%.1f%%" % (100 * share_above(once, rate, 4000)),
+                "lead: level swing in held notes, worst (median, notes)":
+                    "%.1f dB (%.1f dB, %d)" % (max(swings), float(np.median(swings)), len(swings))
+                    if swings else "no held notes",
+                "bass channel: energy above 100 Hz": "%.1f%%" % (100 * share_above(bass, rate,
+                                                                                   100)),
+                "loop seam: largest step within 10 ms / largest anywhere":
+                    "%.4f / %.4f" % (seam_step, music_step),
+                "loop seam: longest stretch below -60 dBFS (anywhere)":
+                    "%d ms (%d ms)" % (seam_quiet, music_quiet),
+            }
+            if rate == RATES_HZ[0]:
+                other = render_xmp(module.data, rate, folder)
+                differences = [abs(loudness(other[int(a * rate):int(b * rate)], rate) - level)
+                               for (a, b, _), level in zip(sections, section_levels)]
+                figures[rate]["xmp against openmpt123: sections' loudness, largest difference"] = (
+                    "%.2f dB (xmp plays %.2f s)" % (max(differences), len(other) / rate))
+            else:
+                figures[rate]["xmp against openmpt123: sections' loudness, largest difference"] = "-"
+            loudest = max(section_levels)
+            for (_, _, label), level in zip(sections, section_levels):
+                figures[rate]["section %s loudness (against the loudest)" % label] = (
+                    "%.1f LUFS (%+.1f dB)" % (level, level - loudest))
+            if rate == RATES_HZ[0] and args.pictures:
+                pictures(once, rate, sections, args.pictures)
+        for name in figures[RATES_HZ[0]]:
+            print("| %s | %s | %s |" % (name, figures[RATES_HZ[0]][name],
+                                        figures[RATES_HZ[1]][name]))
+
+        reference = render(module.data, PROGRAM_RATE_HZ, 0, folder, "reference")
+        build_capture_tool(repo, args.build)
+        blaster = capture(args.build, args.module, "blaster", folder)
+        speaker = capture(args.build, args.module, "speaker", folder)
+    print()
+    print("Devices through SDL's disk driver at %d Hz, the first %.0f s:" % (PROGRAM_RATE_HZ,
+                                                                            CAPTURE_SECONDS))
+    print()
+    print("| figure | Sound Blaster | PC Speaker |")
+    print("|---|---|---|")
+    rows = []
+    reference = reference[:int(CAPTURE_SECONDS * PROGRAM_RATE_HZ)]
+    for signal in (blaster, speaker):
+        below = np.mean(signal ** 2) * share_below(signal, PROGRAM_RATE_HZ, 150)
+        rows.append({
+            "RMS": "%.2f dBFS" % db(np.mean(signal ** 2)),
+            "energy below 150 Hz": "%.2f dBFS (%.1f%% of its own)" % (
+                db(below), 100 * share_below(signal, PROGRAM_RATE_HZ, 150)),
+            "energy above 2 kHz": "%.1f%%" % (100 * share_above(signal, PROGRAM_RATE_HZ, 2000)),
+            "noise and distortion (what no filter of the music explains)": "%.1f dB" % db(
+                incoherent_share(reference, signal, PROGRAM_RATE_HZ)),
+            "level where the music is silent (5 ms windows below -60 dBFS)":
+                quiet_level(reference, signal),
+        })
+    for name in rows[0]:
+        print("| %s | %s | %s |" % (name, rows[0][name], rows[1][name]))
+    below_blaster = np.mean(blaster ** 2) * share_below(blaster, PROGRAM_RATE_HZ, 150)
+    below_speaker = np.mean(speaker ** 2) * share_below(speaker, PROGRAM_RATE_HZ, 150)
+    print()
+    print("PC Speaker below 150 Hz against the Sound Blaster: %.1f dB" % db(below_speaker /
+                                                                           below_blaster))
+    return 0
+
+
+def quiet_level(reference, signal):
+    hop = PROGRAM_RATE_HZ // 200
+    quiet = [i for i in range(0, len(reference) - hop, hop)
+             if db(np.mean(reference[i:i + hop] ** 2)) < SILENT_DBFS]
+    if not quiet:
+        return "no silent stretch"
+    power = np.mean(np.concatenate([signal[i:i + hop] for i in quiet]) ** 2)
+    return "%.1f dBFS over %d ms" % (db(power), len(quiet) * 5)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
