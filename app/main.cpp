@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         (!corvo::terminal::ControllingTerminalAvailable() && corvo::window::DisplayAvailable())) {
         corvo::window::Open();
     } else {
-        corvo::terminal::Open();
+        corvo::terminal::Open(parsed.options.color);
     }
     corvo::RunProgram();
 }

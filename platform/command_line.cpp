@@ -24,9 +24,15 @@ constexpr auto kOptions = std::to_array<OptionRow>({
      .help = "output version information and exit",
      .endsParsing = true,
      .apply = [](Options& options, std::string_view) { options.version = true; }},
+    {.shortName = '\0',
+     .longName = "color",
+     .values = "24bit|256",
+     .help = "draw in 24-bit colour or the nearest of 256 colours",
+     .endsParsing = false,
+     .apply = [](Options& options, std::string_view value) { options.color = value; }},
     {.longName = "window",
      .values = "",
-     .help = "show the display as the PC's text mode in a window of its own",
+     .help = "show the PC's text mode in a window of its own",
      .apply = [](Options& options, std::string_view) { options.window = true; }},
 });
 
@@ -43,6 +49,9 @@ constexpr std::string_view kUsageTail =
     "\n"
     "The music module vododara.dat is read from the current folder when one is\n"
     "there, else from the folder the program was installed with.\n"
+    "\n"
+    "Without --color, CORVO_COLOR=24bit or 256 sets the colours; without either\n"
+    "the terminal's settings are read and the terminal itself is asked.\n"
     "\n"
     "Exit status: 0 on a normal end, 2 on a bad command line, 1 without a\n"
     "terminal; see corvo(6) for the others.\n";

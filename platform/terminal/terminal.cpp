@@ -331,12 +331,14 @@ bool ControllingTerminalAvailable() {
     return true;
 }
 
-void Open() {
-    const char* colourValue = std::getenv("CORVO_COLOR");
+void Open(std::string_view colour) {
+    const std::string colourOption(colour);
+    const char* colourValue =
+        colourOption.empty() ? std::getenv("CORVO_COLOR") : colourOption.c_str();
     const std::optional<terminal::ColourSetting> setting =
         terminal::ParseColourSetting(colourValue);
     if (!setting) {
-        std::fprintf(stderr, "corvo: CORVO_COLOR must be 24bit or 256, not \"%s\"\n", colourValue);
+        std::fprintf(stderr, "corvo: CORVO_COLOR must be 24bit or 256 (or unset)\n");
         std::exit(kUsageExit);
     }
     SetRestoreBytes(terminal::RestoreBytes(-1, false));

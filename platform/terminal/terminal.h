@@ -3,14 +3,17 @@
 // the program ends gives it back as it was.
 #pragma once
 
+#include <string_view>
+
 namespace corvo::terminal {
 
 // True when the process has a controlling terminal to run in.
 bool ControllingTerminalAvailable();
 
 // Takes the controlling terminal: raw input, the alternate screen, the cursor hidden, standard
-// error silenced while the program owns the display. On failure writes a one-line "corvo: ..."
-// error to standard error and exits with code 1.
-void Open();
+// error silenced while the program owns the display; asks the terminal what it shows unless
+// colour ("24bit" or "256", else CORVO_COLOR) forces the depth. On failure writes a one-line
+// "corvo: ..." error to standard error and exits with code 1 (2 for a bad CORVO_COLOR).
+void Open(std::string_view colour = {});
 
 }  // namespace corvo::terminal

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The colour depth inside tmux: with COLORTERM unset the program asks the terminal, hears that it
-# is tmux and draws in 24-bit colour; CORVO_COLOR=256 forces the 256-colour approximation.
+# is tmux and draws in 24-bit colour; CORVO_COLOR=256 forces the 256-colour approximation, and
+# --color overrides CORVO_COLOR.
 set -u
 corvo=$(readlink -f "$1")
 . "$(dirname "$0")/harness.sh"
 
-# run_with SETTING EXPECTED UNWANTED: the pane's colours show EXPECTED and never UNWANTED.
+# run_with SETTING EXPECTED UNWANTED [OPTION]: the pane's colours show EXPECTED and never
+# UNWANTED.
 run_with() {
     local setting=$1 expected=$2 unwanted=$3
+    shift 3
     e2e_setup
-    e2e_start "corvo end-to-end: colour [$setting]" env -u COLORTERM CORVO_COLOR="$setting" "$corvo"
+    e2e_start "corvo end-to-end: colour [$setting]" env -u COLORTERM CORVO_COLOR="$setting" \
+        "$corvo" "$@"
     e2e_wait_for_text "corvo end-to-end: colour [$setting]" 30
     e2e_go
     e2e_wait_for_text "Select an output device" 60
@@ -29,4 +33,5 @@ run_with() {
 
 run_with "" "38;2;" "38;5;"
 run_with 256 "38;5;" "38;2;"
+run_with 256 "38;2;" "38;5;" --color=24bit
 echo "PASS"

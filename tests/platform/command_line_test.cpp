@@ -140,12 +140,28 @@ TEST(CommandLine, OptionsWithValues) {
         << usage;
 }
 
+TEST(CommandLine, ColorForcesTheDepth) {
+    const std::vector<std::pair<std::vector<const char*>, std::string_view>> good = {
+        {{}, ""}, {{"--color=24bit"}, "24bit"}, {{"--color", "256"}, "256"}, {{"--co=256"}, "256"}};
+    for (const auto& [arguments, color] : good) {
+        const ParseResult result = ParseLine(arguments);
+        EXPECT_EQ(result.error, "") << Shown(arguments);
+        EXPECT_EQ(result.options.color, color) << Shown(arguments);
+    }
+    EXPECT_EQ(ParseLine({"--color=truecolor"}).error,
+              "invalid argument 'truecolor' for '--color'; valid arguments are '24bit', '256'");
+}
+
 TEST(CommandLine, UsageListsEveryOptionInOneColumn) {
     const std::string usage = Usage();
     EXPECT_EQ(usage.rfind("Usage: corvo [OPTION]...\n", 0), 0u) << usage;
-    EXPECT_NE(usage.find("\n  -h, --help     display this help and exit\n"), std::string::npos)
+    EXPECT_NE(usage.find("\n  -h, --help             display this help and exit\n"),
+              std::string::npos)
         << usage;
-    EXPECT_NE(usage.find("\n  -V, --version  output version information and exit\n"),
+    EXPECT_NE(usage.find("\n  -V, --version          output version information and exit\n"),
+              std::string::npos)
+        << usage;
+    EXPECT_NE(usage.find("\n      --color=24bit|256  draw in 24-bit colour or the nearest of 256"),
               std::string::npos)
         << usage;
     EXPECT_EQ(usage.back(), '\n');
