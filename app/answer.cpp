@@ -1,12 +1,13 @@
 // The answer file buffers its appends in 128 bytes and writes only whole buffers until the close;
-// every failure ends the program through the error stop. ReadAnswer keeps the count, the echo
-// and the two Backspace tests in their fixed order.
+// every failure ends the program through the error stop. ReadAnswer plays each keystroke's effects
+// (app/answer_entry.h) on the console and the answer file in their fixed order.
 #include "app/answer.h"
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
 
+#include "app/answer_entry.h"
 #include "platform/file.h"
 #include "platform/host.h"
 #include "platform/lifecycle.h"
@@ -71,9 +72,8 @@ constexpr CodeLocation kAtEraseBlank{0x0003, 0x0097};
 constexpr CodeLocation kAtEraseBack{0x0003, 0x00A3};
 constexpr CodeLocation kAtAnswerLineEnd{0x0003, 0x00D6};
 
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
+// The call site of each of a keystroke's appends, in the order they come.
+constexpr std::array<CodeLocation, 3> kAtRecords = {kAtKeyRecord, kAtEraseBlank, kAtEraseBack};
 
 constexpr uint8_t kAreaColumn = 13;
 constexpr int kPromptFirstRow = 6, kPromptLastRow = 10, kPromptBlanks = 63;
@@ -110,10 +110,7 @@ void AppendAnswerText(std::string_view text, CodeLocation at) {
 
 void AppendAnswerByte(uint8_t byte, CodeLocation at) { Append(byte, at); }
 
-void AppendAnswerLineEnd(CodeLocation at) {
-    Append(13, at);
-    Append(10, at);
-}
+void AppendAnswerLineEnd(CodeLocation at) { AppendAnswerText(kAnswerLineEnd, at); }
 
 void FlushAnswerFile(CodeLocation at) {
     if (!gAnswerFile.open) RunErrorStop(kErrorFileNotOpen, at);
@@ -145,25 +142,25 @@ void RunErrorStop(uint16_t errorCode, CodeLocation at) {
 }
 
 void ReadAnswer() {
-    int16_t count = 0;
+    AnswerEntry entry;
     for (;;) {
-        ++count;
         gKey = ReadKeyCode();
-        WriteText(gKey);
-        AppendAnswerByte(gKey, kAtKeyRecord);
-        if (gKey == kEsc) FlushAnswerFile(kAtEscFlush);
-        if (gKey == kBackspace && count <= 1) {
-            WriteText(std::string_view("  "));
-            WriteText(kBackspace);
+        const Keystroke keystroke = TakeKeystroke(entry, gKey);
+        std::size_t record = 0;
+        for (const EntryEffect& effect : keystroke.Effects()) {
+            switch (effect.kind) {
+                case EntryEffect::kEcho:
+                    WriteText(effect.byte);
+                    break;
+                case EntryEffect::kRecord:
+                    AppendAnswerByte(effect.byte, kAtRecords[record++]);
+                    break;
+                case EntryEffect::kWriteOut:
+                    FlushAnswerFile(kAtEscFlush);
+                    break;
+            }
         }
-        if (gKey == kBackspace && count != 0) {
-            count -= 2;
-            WriteText(' ');
-            WriteText(kBackspace);
-            AppendAnswerByte(' ', kAtEraseBlank);
-            AppendAnswerByte(kBackspace, kAtEraseBack);
-        }
-        if (count == kAnswerCountLimit || gKey == kEnter) break;
+        if (keystroke.endsAnswer) break;
     }
     AppendAnswerLineEnd(kAtAnswerLineEnd);
 }

@@ -9,7 +9,6 @@ namespace corvo {
 
 constexpr const char* kAnswerFileName = "vododara.app";
 constexpr int kAnswerBufferBytes = 128;
-constexpr int16_t kAnswerCountLimit = 62;
 constexpr uint16_t kBlankRowPauseMs = 50;
 
 // Error stop codes of the program's own; the others are the operating system's error numbers.

@@ -2,11 +2,38 @@
 // step order as data.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace corvo {
 
 enum Role : int16_t { kArtist = 0, kWriter = 1, kCoder = 2, kMusician = 3 };
+constexpr int kRoleCount = 4;
+constexpr int kAnswersPerScript = 15;
+constexpr int kPromptFirstRow = 6;
+constexpr int kPromptRows = 5;
+constexpr uint8_t kScriptTextColumn = 13;
+
+// One answer of a role's script as the answer file holds it and the applicant saw it.
+struct ScriptAnswer {
+    std::string_view label;          // appended before the answer; empty for none
+    bool lineEndAfterLabel = false;  // a line end between the label and the answer
+    uint8_t row = 0;                 // the answer is echoed from column 13 of this row
+    bool answerAreaBlanked = false;  // the answer area was blanked since the previous answer
+    // The prompt area, rows 6 to 10, as it stood when the answer began: the printed part of
+    // each typed question, or empty.
+    std::array<std::string_view, kPromptRows> prompt{};
+};
+
+// What a role's script writes to the answer file and shows around the answers, in order.
+struct RoleScript {
+    std::string_view title;  // the answer file's first line
+    std::array<ScriptAnswer, kAnswersPerScript> answers{};
+};
+
+// The script of the role (0 to 3), derived from the same steps that RunQuestionnaire runs.
+const RoleScript& ScriptOf(int16_t role);
 
 // Interviews the applicant for the role, writes the answer file and closes it, and returns with
 // the screen faded out and cleared.

@@ -3,6 +3,7 @@
 #include "screen/console.h"
 
 #include "platform/host.h"
+#include "screen/writing.h"
 
 namespace corvo {
 
@@ -34,25 +35,6 @@ constexpr uint64_t kDeadlineCarryNs = 20 * kNsPerMs;
 uint64_t gLastDeadlineNs = 0;
 uint32_t gRandomSeed = 0;
 
-int CellOffset(int column, int row) { return (row - 1) * kColumns * 2 + (column - 1) * 2; }
-
-void ScrollUp() {
-    auto& cells = gDisplay.cells;
-    for (int i = 0; i < kCellBytes - kColumns * 2; ++i) cells[i] = cells[i + kColumns * 2];
-    for (int i = kCellBytes - kColumns * 2; i < kCellBytes; i += 2) {
-        cells[i] = ' ';
-        cells[i + 1] = gDisplay.attribute;
-    }
-}
-
-void LineDown() {
-    if (gDisplay.cursorRow < kRows) {
-        ++gDisplay.cursorRow;
-    } else {
-        ScrollUp();
-    }
-}
-
 void CheckCtrlBreak() {
     if (!host::TakeCtrlBreak() || !gDisplay.ctrlBreakCheck) return;
     while (host::KeyWaiting()) host::ReadKey();
@@ -61,36 +43,8 @@ void CheckCtrlBreak() {
     host::EndProgram(255);
 }
 
-void PutGlyph(uint8_t character) {
-    const int offset = CellOffset(gDisplay.cursorColumn, gDisplay.cursorRow);
-    gDisplay.cells[offset] = character;
-    gDisplay.cells[offset + 1] = gDisplay.attribute;
-    if (gDisplay.cursorColumn < kColumns) {
-        ++gDisplay.cursorColumn;
-    } else {
-        gDisplay.cursorColumn = 1;
-        LineDown();
-    }
-}
-
 void WriteOne(uint8_t character) {
-    switch (character) {
-        case 7:
-            host::Bell();
-            break;
-        case 8:
-            if (gDisplay.cursorColumn > 1) --gDisplay.cursorColumn;
-            break;
-        case 10:
-            LineDown();
-            break;
-        case 13:
-            gDisplay.cursorColumn = 1;
-            break;
-        default:
-            PutGlyph(character);
-            break;
-    }
+    if (WriteCharacter(gDisplay, character)) host::Bell();
 }
 
 }  // namespace

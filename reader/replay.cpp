@@ -1,0 +1,101 @@
+// The replay draws through the program's own text console in the terminal realization: the
+// questionnaire screen, the questions of each answer in the prompt area as the applicant saw
+// them, and the answer's keystrokes echoed by the same answer-entry rules as ReadAnswer's.
+#include "reader/replay.h"
+
+#include "app/answer.h"
+#include "app/answer_entry.h"
+#include "app/questionnaire.h"
+#include "platform/host.h"
+#include "platform/terminal/terminal.h"
+#include "screen/console.h"
+#include "screen/fader.h"
+#include "screen/images.h"
+
+namespace corvo::reader {
+namespace {
+
+constexpr uint8_t kCtrlCKey = 3;
+
+enum class Viewer : uint8_t { kWatching, kSkip, kEnd };
+
+// Reads a key the viewer pressed: Esc (or Ctrl-C) ends, any other key skips. An extended key's
+// scan code is taken with its 0.
+Viewer TakeViewerKey() {
+    const uint8_t key = ReadKeyCode();
+    if (key == kExtendedKey) ReadKeyCode();
+    return key == kEscKey || key == kCtrlCKey ? Viewer::kEnd : Viewer::kSkip;
+}
+
+// Waits, then looks for a key the viewer pressed meanwhile.
+Viewer Pause(uint16_t milliseconds) {
+    WaitMs(milliseconds);
+    return KeyWaiting() ? TakeViewerKey() : Viewer::kWatching;
+}
+
+// The prompt area as it stood when the answer began. A row that became empty was blanked by the
+// script, and is blanked the same way here.
+void ShowPrompt(const ScriptAnswer& answer, std::array<std::string_view, kPromptRows>& shown) {
+    bool blanked = false;
+    for (int row = 0; row < kPromptRows; ++row) {
+        if (answer.prompt[row].empty() && !shown[row].empty()) blanked = true;
+    }
+    if (blanked) {
+        BlankPromptArea();
+        shown = {};
+    }
+    for (int row = 0; row < kPromptRows; ++row) {
+        if (answer.prompt[row] == shown[row]) continue;
+        MoveCursor(kScriptTextColumn, static_cast<uint8_t>(kPromptFirstRow + row));
+        WriteText(answer.prompt[row]);
+        shown[row] = answer.prompt[row];
+    }
+}
+
+// Types the answer's keys again; returns what the viewer asked for meanwhile.
+Viewer TypeAnswer(const Application& application, const Answer& answer, uint8_t row) {
+    MoveCursor(kScriptTextColumn, row);
+    Viewer viewer = Viewer::kWatching;
+    AnswerEntry entry;
+    for (uint8_t key : application.KeysOf(answer)) {
+        if (viewer == Viewer::kWatching) viewer = Pause(kReplayKeystrokeMs);
+        if (viewer == Viewer::kEnd) return viewer;
+        for (const EntryEffect& effect : TakeKeystroke(entry, key).Effects()) {
+            if (effect.kind == EntryEffect::kEcho) WriteText(effect.byte);
+        }
+    }
+    return viewer;
+}
+
+// Shows one application; false when the viewer ended the replay.
+bool ReplayOne(const Application& application) {
+    const RoleScript& script = ScriptOf(application.role);
+    ShowScreenImage(kQuestionnaireScreen);
+    std::array<std::string_view, kPromptRows> shown{};
+    for (int index = 0; index < application.answerCount; ++index) {
+        const ScriptAnswer& scripted = script.answers[static_cast<std::size_t>(index)];
+        if (scripted.answerAreaBlanked) BlankAnswerArea();
+        ShowPrompt(scripted, shown);
+        const Answer& answer = application.answers[static_cast<std::size_t>(index)];
+        Viewer viewer = TypeAnswer(application, answer, scripted.row);
+        if (viewer == Viewer::kWatching) viewer = Pause(kReplayAnswerPauseMs);
+        if (viewer == Viewer::kEnd) return false;
+    }
+    return TakeViewerKey() != Viewer::kEnd;  // the whole application stays until a key
+}
+
+}  // namespace
+
+void Replay(std::span<const Application> applications, int exitCode) {
+    terminal::Open();
+    SetCtrlBreakCheck(false);
+    SetForeground(7);
+    SetBackground(0);
+    SetCursorVisible(1);
+    for (const Application& application : applications) {
+        if (!ReplayOne(application)) break;
+    }
+    host::EndProgram(exitCode);
+}
+
+}  // namespace corvo::reader

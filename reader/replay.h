@@ -1,0 +1,19 @@
+// corvo-read --replay: the applications on the questionnaire screen in the terminal, each answer
+// typed again keystroke by keystroke at a steady pace under the questions it answered.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "reader/application.h"
+
+namespace corvo::reader {
+
+constexpr uint16_t kReplayKeystrokeMs = 110;    // between two keystrokes of an answer
+constexpr uint16_t kReplayAnswerPauseMs = 700;  // after each answer
+
+// Takes the terminal and replays the applications in order; any key skips to the next answer, Esc
+// ends. Gives the terminal back and exits with exitCode.
+[[noreturn]] void Replay(std::span<const Application> applications, int exitCode);
+
+}  // namespace corvo::reader

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# corvo-read on the committed answer files of real runs (one per role, one cut short by SIGTERM)
+# and on a file that is none: text and JSON against the expected outputs, the one-line errors on
+# standard error, exit status 1 because two files are bad, and a missing file named as missing.
+# Usage: fixtures.sh CORVO-READ FIXTURES-FOLDER
+set -u
+reader=$(readlink -f "$1")
+cd "$2" || exit 1
+out=$(mktemp -d "${TMPDIR:-/tmp}/corvo-read-fixtures.XXXXXX") || exit 1
+trap 'rm -rf "$out"' EXIT
+files=(artist.app writer.app coder.app musician.app cut_short.app not_an_application.app)
+fail=0
+
+check() {  # check WHAT EXPECTED ACTUAL
+    if ! cmp -s "$2" "$3"; then
+        echo "FAIL: $1 differs from $2:"
+        diff "$2" "$3" | head -40
+        fail=1
+    fi
+}
+
+"$reader" "${files[@]}" >"$out/text" 2>"$out/text.err"
+[ $? = 1 ] || { echo "FAIL: text: exit status is not 1"; fail=1; }
+check text expected.txt "$out/text"
+check "text errors" expected.err "$out/text.err"
+
+"$reader" --json "${files[@]}" >"$out/json" 2>"$out/json.err"
+[ $? = 1 ] || { echo "FAIL: json: exit status is not 1"; fail=1; }
+check json expected.json "$out/json"
+check "json errors" expected.err "$out/json.err"
+
+"$reader" artist.app >"$out/one" 2>&1 || { echo "FAIL: a whole file's exit status is not 0"; fail=1; }
+"$reader" missing.app >"$out/missing" 2>&1
+[ $? = 1 ] || { echo "FAIL: a missing file's exit status is not 1"; fail=1; }
+grep -qx 'corvo-read: missing.app: No such file or directory' "$out/missing" ||
+    { echo "FAIL: a missing file: $(cat "$out/missing")"; fail=1; }
+
+# Nothing but printable text and newlines reaches the terminal.
+if LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$out/text"; tr -d '\n' <"$out/json"); then
+    echo "FAIL: a control character in the output"
+    fail=1
+fi
+[ "$fail" = 0 ] && echo "PASS"
+exit "$fail"
