@@ -86,9 +86,10 @@ case "${1:-}" in
     pictures)
         install_missing
         build build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-        cmake --build build -j "$jobs" --target screen-previews run-film
+        cmake --build build -j "$jobs" --target screen-previews run-film window_probe
         cp build/screens/*.png docs/screens/
         cp build/film/run.png docs/run.png
+        bench/window_shot.sh build/bench/window_probe docs/window.png
         ;;
     package)
         install_missing
