@@ -15,7 +15,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "computer-art group Corvo. On an emulated PC colour text display in the\n"
   "terminal it shows a title, a role menu under a scrolling credits line and\n"
   "15 typed-out questions, records every keystroke of the answers into\n"
-  "vododara.app and plays the group's MOD module in the background.")
+  "vododara.app and plays the group's MOD module in the background.\n"
+  "corvo-read shows the answer files the group receives as the applicants\n"
+  "saw their answers, as JSON, or typed again on the questionnaire screen.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvo_build.h"
 #include "reader/application.h"
 #include "reader/output.h"
 #include "reader/replay.h"
@@ -25,15 +26,16 @@ constexpr std::string_view kHelp =
     "Shows the answer files of the Corvo Application Generator (vododara.app, sent in as\n"
     "yourhandle.app) the way the applicants saw their answers.\n"
     "\n"
-    "  (no option)  for each file its role, then every answer under its label as it stood on\n"
-    "               the applicant's screen; keys the screen does not show plainly appear as\n"
-    "               <Up>, <F1>, <Esc>, ^C\n"
-    "      --json   one JSON object per file and line: the role and, per answer, the label, the\n"
-    "               text, the keys as typed and how it ended (\"enter\", \"limit\", \"cut "
-    "short\")\n"
-    "      --replay shows each application on the questionnaire screen and types its answers\n"
-    "               again; any key skips to the next answer, Esc ends\n"
-    "  -h, --help   shows this help and exits\n"
+    "  (no option)    for each file its role, then every answer under its label as it stood\n"
+    "                 on the applicant's screen; keys the screen does not show plainly\n"
+    "                 appear as <Up>, <F1>, <Esc>, ^C\n"
+    "      --json     one JSON object per file and line: the role and, per answer, the label,\n"
+    "                 the text, the keys as typed and how it ended (\"enter\", \"limit\",\n"
+    "                 \"cut short\")\n"
+    "      --replay   shows each application on the questionnaire screen and types its\n"
+    "                 answers again; any key skips to the next answer, Esc ends\n"
+    "  -h, --help     shows this help and exits\n"
+    "  -V, --version  shows the version and exits\n"
     "\n"
     "Exit status: 0 when every file was read whole; 1 when a file is missing, unreadable, not an\n"
     "answer file or cut short (the other files are still read); 2 for a wrong command line.\n";
@@ -125,6 +127,12 @@ int main(int argc, char** argv) {
             optionsEnd = true;
         } else if (argument == "-h" || argument == "--help") {
             gOut = kHelp;
+            Flush();
+            return 0;
+        } else if (argument == "-V" || argument == "--version") {
+            gOut =
+                "corvo-read (Corvo Application Generator) " + std::string(corvo::build::kVersion) +
+                "\nCopyright (C) 2026 Corvo\nLicense MIT: <https://opensource.org/licenses/MIT>.\n";
             Flush();
             return 0;
         } else if (argument == "--json" || argument == "--replay") {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs a build into a staging folder (DESTDIR), checks the installed layout, manual page and
-# desktop entry, and runs the staged corvo from a folder without a module (installed_run.sh).
+# Installs a build into a staging folder (DESTDIR), checks the installed layout, manual pages and
+# desktop entry, asks the staged corvo-read for its help and runs the staged corvo from a folder
+# without a module (installed_run.sh).
 # Usage: staged_run.sh BUILD_DIR
 set -u
 build=$(readlink -f "$1")
@@ -11,14 +12,16 @@ trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install "$build" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 root="$stage$prefix"
-for file in bin/corvo share/corvo/vododara.dat share/man/man6/corvo.6 \
-            share/doc/corvo/README.md share/doc/corvo/LICENSE share/applications/corvo.desktop \
-            share/icons/hicolor/scalable/apps/corvo.svg; do
+for file in bin/corvo bin/corvo-read share/corvo/vododara.dat share/man/man6/corvo.6 \
+            share/man/man1/corvo-read.1 share/doc/corvo/README.md share/doc/corvo/LICENSE \
+            share/applications/corvo.desktop share/icons/hicolor/scalable/apps/corvo.svg; do
     [ -f "$root/$file" ] || { echo "FAIL: not installed: $file"; exit 1; }
 done
 if command -v man >/dev/null 2>&1; then
-    warnings=$(MANWIDTH=80 man --warnings -l "$root/share/man/man6/corvo.6" 2>&1 >/dev/null)
-    [ -z "$warnings" ] || { echo "FAIL: the manual page has warnings:"; echo "$warnings"; exit 1; }
+    for page in man6/corvo.6 man1/corvo-read.1; do
+        warnings=$(MANWIDTH=80 man --warnings -l "$root/share/man/$page" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || { echo "FAIL: $page has warnings:"; echo "$warnings"; exit 1; }
+    done
 else
     echo "man is not installed: the manual page is not rendered"
 fi
@@ -28,4 +31,6 @@ if command -v desktop-file-validate >/dev/null 2>&1; then
 else
     echo "desktop-file-validate is not installed: the desktop entry is not checked"
 fi
+"$root/bin/corvo-read" --help | grep -q '^Usage: corvo-read ' ||
+    { echo "FAIL: the staged corvo-read does not show its help"; exit 1; }
 bash "$here/installed_run.sh" "$root/bin/corvo"

@@ -23,7 +23,7 @@ set(kLayers
   "reader: reader app screen platform platform/terminal"
   "tools/art: tools/art screen/display.h platform/terminal/cp437.h platform/raster"
   "tools/compose: tools/compose"
-  "tools/film: tools/film tools/art app platform/test platform/raster screen/display.h")
+  "tools/film: tools/film tools/art app platform/test platform/found platform/raster screen/display.h")
 # Folders that may include anything: they test, measure or fuzz the layers.
 set(kFree tests bench fuzz)
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/raster/vga_font.h"
+#include "screen/display.h"
 
 namespace corvo::raster {
 namespace {
@@ -22,16 +23,11 @@ constexpr uint32_t kLightGrey = 0xAAAAAA;
 constexpr uint32_t kYellow = 0xFFFF55;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-// A display of blanks in light grey on black, the VGA palette, the cursor hidden.
+// The display a console starts with (blanks in light grey on black, the VGA palette), the
+// cursor hidden.
 DisplayModel Blank() {
-    DisplayModel display{};
-    for (int i = 0; i < kCellBytes; i += 2) {
-        display.cells[i] = ' ';
-        display.cells[i + 1] = 0x07;
-    }
-    display.dac = kVgaPalette;
+    DisplayModel display = StartDisplay();
     display.cursorStart = 0x20;
-    display.cursorEnd = 0;
     return display;
 }
 

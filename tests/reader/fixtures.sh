@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # corvo-read on the committed answer files of real runs (one per role, one cut short by SIGTERM)
 # and on a file that is none: text and JSON against the expected outputs, the one-line errors on
-# standard error, exit status 1 because two files are bad, and a missing file named as missing.
+# standard error, exit status 1 because two files are bad, a missing file named as missing, and
+# the command line's help, version and errors.
 # Usage: fixtures.sh CORVO-READ FIXTURES-FOLDER
 set -u
 reader=$(readlink -f "$1")
@@ -34,6 +35,16 @@ check "json errors" expected.err "$out/json.err"
 [ $? = 1 ] || { echo "FAIL: a missing file's exit status is not 1"; fail=1; }
 grep -qx 'corvo-read: missing.app: No such file or directory' "$out/missing" ||
     { echo "FAIL: a missing file: $(cat "$out/missing")"; fail=1; }
+
+# The command line: help and version succeed, a wrong line is exit status 2 with one error.
+"$reader" --help | grep -q '^Usage: corvo-read ' || { echo "FAIL: --help"; fail=1; }
+"$reader" --version | grep -q '^corvo-read ' || { echo "FAIL: --version"; fail=1; }
+for line in "--bogus artist.app" "" "--json --replay artist.app"; do
+    # shellcheck disable=SC2086  # the words of the line are the arguments
+    "$reader" $line >"$out/usage" 2>&1
+    [ $? = 2 ] && grep -q '^corvo-read: ' "$out/usage" ||
+        { echo "FAIL: command line '$line': $(cat "$out/usage")"; fail=1; }
+done
 
 # Nothing but printable text and newlines reaches the terminal.
 if LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$out/text"; tr -d '\n' <"$out/json"); then

@@ -1,7 +1,7 @@
 // corvo-film: records a whole run of the program on the virtual clock as an animated PNG at the
-// display's own 70 Hz: the wipe, the device choice, the title, the menu's scroller, a typed
-// application and the goodbye, each frame drawn by the display's rasterizer.
-// Usage: corvo-film OUTPUT.png   (the run writes its vododara.app in the current folder)
+// display's own 70 Hz: the DOS session wiped, the device choice, the title, the menu's scroller, a
+// typed application and the goodbye, each frame drawn by the display's rasterizer. Usage:
+// corvo-film OUTPUT.png   (the run writes its vododara.app in the current folder)
 
 #include <array>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/found/found_display.h"
 #include "platform/raster/raster.h"
 #include "platform/test/recording_player.h"
 #include "platform/test/test_host.h"
@@ -57,6 +58,23 @@ constexpr std::array<std::string_view, 15> kAnswers = {"nightjar",
 constexpr uint64_t kThinkMs = 700;
 constexpr uint64_t kKeyMs = 110;
 constexpr uint64_t kEnterAfterMs = 350;
+
+// The DOS session the program is started from: the folder of a freshly unpacked application
+// kit. A fixed listing keeps the film the same wherever it is made.
+corvo::found::FolderListing KitFolder() {
+    using corvo::found::FolderEntry;
+    const corvo::found::DosDateTime made{1994, 3, 12, 21, 7};
+    corvo::found::FolderListing listing;
+    listing.folderName = "CORVO";
+    listing.entries = {FolderEntry{".", true, 0, made},
+                       FolderEntry{"..", true, 0, made},
+                       FolderEntry{"CORVO.EXE", false, 48'212, made},
+                       FolderEntry{"FILE_ID.DIZ", false, 412, made},
+                       FolderEntry{"README.TXT", false, 2'950, made},
+                       FolderEntry{"VODODARA.DAT", false, 23'868, made}};
+    listing.freeBytes = 31'457'280;
+    return listing;
+}
 
 // The found display put back stays on screen this long before the film starts over.
 constexpr uint64_t kEndHoldMs = 3000;
@@ -144,6 +162,7 @@ int main(int argc, char** argv) {
     }
     corvo::testhost::Reset();
     corvo::recplayer::Reset();
+    corvo::gDisplay = corvo::found::DosSessionDisplay(KitFolder());
     Film film(corvo::gDisplay);
     corvo::testhost::OnPresent(
         [&film](const DisplayModel& display, uint64_t atNs) { film.Present(display, atNs); });
