@@ -7,6 +7,8 @@
 #   ./dev.sh sanitize   build and run the tests with the given sanitizers (default address,undefined)
 #   ./dev.sh fuzz [s]   build the libFuzzer targets with clang and run each for s seconds (30)
 #   ./dev.sh pictures   render the screens and the film of a whole run into docs/
+#   ./dev.sh format     format every C++ source with clang-format and the checked-in style
+#   ./dev.sh check-format  fail on any C++ source that clang-format would change
 #   ./dev.sh package    build the Debian package build-package/corvo_<version>_<arch>.deb
 set -euo pipefail
 caller_dir=$PWD
@@ -15,7 +17,8 @@ root_dir=$PWD
 
 packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libgtest-dev
           libpng-dev zlib1g-dev console-setup-linux tmux xmp openmpt123 clang
-          libclang-rt-14-dev desktop-file-utils dpkg-dev man-db)
+          libclang-rt-14-dev dpkg-dev man-db clang-format
+          desktop-file-utils)
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
 jobs=${CORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The end-to-end runs spend their time waiting on a real-time program: run at least eight tests
@@ -43,6 +46,10 @@ build() {  # build <folder> [cmake options...]
 
 run_tests() {  # run_tests <folder>
     ctest --test-dir "$1" --output-on-failure -j "$test_jobs" --timeout 600
+}
+
+cpp_sources() {  # the C++ sources of the tree, tracked or new, NUL-separated
+    git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h'
 }
 
 case "${1:-}" in
@@ -97,8 +104,18 @@ case "${1:-}" in
         build build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
         (cd build-package && cpack -G DEB)
         ;;
+    format)
+        install_missing
+        cpp_sources | xargs -0 -r clang-format -i
+        ;;
+    check-format)
+        install_missing
+        clang-format --version
+        cpp_sources | xargs -0 -r clang-format --dry-run -Werror
+        ;;
     *)
-        echo "usage: $0 run [option...] | test | sanitize [address,undefined | thread] | fuzz [seconds] | package | pictures" >&2
+        echo "usage: $0 run [option...] | test | sanitize [address,undefined | thread]" \
+             "| fuzz [seconds] | package | pictures | format | check-format" >&2
         exit 2
         ;;
 esac

@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/lifecycle.h"
 #include "screen/console.h"
+#include "screen/layout.h"
 
 namespace corvo {
 namespace {
@@ -24,8 +25,6 @@ struct AnswerFileState {
 };
 
 AnswerFileState gAnswerFile;
-uint8_t gKey = 0;       // the key ReadAnswer just read
-int16_t gBlankRow = 0;  // the row the blanking procedures are at
 
 // No room for the bytes, on the disk, in the quota or under the file-size limit, is the
 // program's disk-full code; any other error is the operating system's number.
@@ -75,19 +74,15 @@ constexpr CodeLocation kAtAnswerLineEnd{0x0003, 0x00D6};
 // The call site of each of a keystroke's appends, in the order they come.
 constexpr std::array<CodeLocation, 3> kAtRecords = {kAtKeyRecord, kAtEraseBlank, kAtEraseBack};
 
-constexpr uint8_t kAreaColumn = 13;
-constexpr int kPromptFirstRow = 6, kPromptLastRow = 10, kPromptBlanks = 63;
-constexpr int kAnswerFirstRow = 15, kAnswerLastRow = 20, kAnswerBlanks = 61;
-
-void BlankRows(int firstRow, int lastRow, int blanks) {
+void BlankRows(const TextArea& area) {
     static constexpr std::array<char, 80> kBlanks = [] {
         std::array<char, 80> b{};
         b.fill(' ');
         return b;
     }();
-    for (gBlankRow = static_cast<int16_t>(firstRow); gBlankRow <= lastRow; ++gBlankRow) {
-        MoveCursor(kAreaColumn, static_cast<uint8_t>(gBlankRow));
-        WriteText(std::string_view(kBlanks.data(), static_cast<std::size_t>(blanks)));
+    for (uint8_t row = area.firstRow; row <= area.lastRow; ++row) {
+        MoveCursor(kTextColumn, row);
+        WriteText(std::string_view(kBlanks.data(), area.blanks));
         WaitMs(kBlankRowPauseMs);
     }
 }
@@ -144,8 +139,7 @@ void RunErrorStop(uint16_t errorCode, CodeLocation at) {
 void ReadAnswer() {
     AnswerEntry entry;
     for (;;) {
-        gKey = ReadKeyCode();
-        const Keystroke keystroke = TakeKeystroke(entry, gKey);
+        const Keystroke keystroke = TakeKeystroke(entry, ReadKeyCode());
         std::size_t record = 0;
         for (const EntryEffect& effect : keystroke.Effects()) {
             switch (effect.kind) {
@@ -165,8 +159,8 @@ void ReadAnswer() {
     AppendAnswerLineEnd(kAtAnswerLineEnd);
 }
 
-void BlankPromptArea() { BlankRows(kPromptFirstRow, kPromptLastRow, kPromptBlanks); }
+void BlankPromptArea() { BlankRows(kPromptArea); }
 
-void BlankAnswerArea() { BlankRows(kAnswerFirstRow, kAnswerLastRow, kAnswerBlanks); }
+void BlankAnswerArea() { BlankRows(kAnswerArea); }
 
 }  // namespace corvo

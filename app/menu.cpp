@@ -7,7 +7,7 @@
 
 #include "music/music.h"
 #include "screen/console.h"
-#include "screen/images.h"
+#include "screen/layout.h"
 
 namespace corvo {
 namespace {

@@ -10,11 +10,7 @@
 
 namespace corvo {
 
-constexpr uint8_t kScrollerColumn = 2;
-constexpr uint8_t kScrollerRow = 2;
-constexpr int kScrollerWidth = 78;
 constexpr uint16_t kScrollerFrameMs = 80;
-constexpr int kCreditsLength = 252;
 
 constexpr std::string_view kCreditsCoder =
     "Corvo Application Generator Version 5.0 Coded by Rusted Iron Gull   Layout By Tavleorn";

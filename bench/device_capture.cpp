@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     uint16_t status = 0;
     const uint16_t device =
         deviceName == "speaker" ? corvo::kDevicePcSpeaker : corvo::kDeviceSoundBlaster;
-    corvo::PlayModule(status, device, corvo::kMusicRateHz, 0, corvo::kMusicEndModeLoop,
+    corvo::PlayModule(status, device, corvo::kMusicRateHz, 0, corvo::kEndModeLoop,
                       module.filename().string());
     if (status != corvo::kPlayStatusPlaying || !corvo::player::PlayerOutputOpen()) {
         std::fprintf(stderr, "device_capture: no playback (status %u): %s\n", status,

@@ -158,7 +158,7 @@ double DevicePathCpuShare(const std::string& module, double seconds) {
     corvo::SetVolumes(255, 255, 255, 255);
     const std::string fileName = path.filename().string();
     corvo::PlayModule(status, corvo::kDeviceSoundBlaster, corvo::kMusicRateHz, 0,
-                      corvo::kMusicEndModeLoop, fileName);
+                      corvo::kEndModeLoop, fileName);
     double share = -1.0;
     if (status == corvo::kPlayStatusPlaying && corvo::player::PlayerOutputOpen()) {
         const double wallStart = WallSeconds();

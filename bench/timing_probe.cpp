@@ -23,6 +23,7 @@
 #include "screen/effects.h"
 #include "screen/fader.h"
 #include "screen/images.h"
+#include "screen/layout.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void StartMusicQuietly() {
     uint16_t status = 0;
     corvo::SetVolumes(255, 255, 255, 255);
     corvo::PlayModule(status, corvo::kDeviceSoundBlaster, corvo::kMusicRateHz, 0,
-                      corvo::kMusicEndModeLoop, corvo::kModuleFileName);
+                      corvo::kEndModeLoop, corvo::kModuleFileName);
     gMusicPlaying = corvo::player::PlayerOutputOpen();
     Record("music", gMusicPlaying ? 1 : 0, 1);
 }

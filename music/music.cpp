@@ -16,7 +16,7 @@ bool StartMusic() {
     if (device == kDeviceNoSound) return false;
     if (device == kDevicePcSpeaker) WriteLineEnd();
     SetVolumes(255, 255, 255, 255);
-    PlayModule(status, device, kMusicRateHz, 0, kMusicEndModeLoop, kModuleFileName);
+    PlayModule(status, device, kMusicRateHz, 0, kEndModeLoop, kModuleFileName);
     switch (status) {
         case kPlayStatusFileError:
         case kPlayStatusAlreadyPlaying:

@@ -8,7 +8,6 @@ namespace corvo {
 
 constexpr const char* kModuleFileName = "vododara.dat";
 constexpr uint16_t kMusicRateHz = 10000;
-constexpr uint16_t kMusicEndModeLoop = 4;
 constexpr uint16_t kMusicFadeStepMs = 10;
 
 // Chooses the output device and starts the module, whatever the outcome of the start; returns

@@ -7,6 +7,14 @@
 namespace corvo {
 namespace {
 
+// The palette, cells and cursor position found at start.
+struct DisplaySnapshot {
+    std::array<DacRegister, kPaletteRegisters> palette{};
+    ScreenImage cells{};
+    int16_t column = 0;
+    int16_t row = 0;
+};
+
 DisplaySnapshot gSnapshot{};
 
 uint8_t TowardZero(uint8_t component) { return component == 0 ? 0 : component - 1; }
@@ -59,7 +67,6 @@ void SetCursorVisible(int16_t mode) {
     if (mode == 1) SetCursorShape(6, 7);
 }
 
-const DisplaySnapshot& SavedDisplayState() { return gSnapshot; }
 void ResetDisplaySnapshot() { gSnapshot = DisplaySnapshot{}; }
 
 }  // namespace corvo

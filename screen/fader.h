@@ -11,21 +11,13 @@ namespace corvo {
 constexpr int kFadeSteps = 64;
 constexpr uint16_t kFadeStepMs = 15;
 
-struct DisplaySnapshot {
-    std::array<DacRegister, kPaletteRegisters> palette{};
-    ScreenImage cells{};
-    int16_t column = 0;
-    int16_t row = 0;
-};
-
 void SaveDisplayState();
 void FadeOut();
 void FadeIn();
 void RestoreDisplayState();
 void SetCursorVisible(int16_t mode);
 
-// The snapshot as SaveDisplayState filled it.
-const DisplaySnapshot& SavedDisplayState();
+// Forgets the snapshot (for tests that run the program many times).
 void ResetDisplaySnapshot();
 
 }  // namespace corvo

@@ -34,7 +34,6 @@ namespace {
 using player::kModChannels;
 
 constexpr std::size_t kMaxFileNameChars = 52;
-constexpr uint16_t kEndModeLoop = 4;
 constexpr uint16_t kMaxVolume = 255;
 constexpr float kVolumeScale = 256.0f;
 constexpr auto kBufferFrames = static_cast<Uint16>(player::kOutputBufferFrames);

@@ -50,7 +50,6 @@ class ModuleRenderer {
 
     // The length of one pass through the song.
     double SongSeconds() const;
-    int32_t RateHz() const { return rateHz_; }
 
   private:
     // 4,096 frames are 410 ms at 10,000 Hz: about 2.4 library runs a second per channel, and

@@ -2,9 +2,11 @@
 // sequences and UTF-8, queuing PC key bytes in the order the keys were typed.
 #include "platform/terminal/key_decoder.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/utf8.h"
 
 namespace corvo::terminal {
 namespace {
@@ -221,15 +223,9 @@ void KeyDecoder::Ground(uint8_t byte) {
         pending_.assign(1, static_cast<char>(byte));
         state_ = State::kEscape;
     } else if (byte >= 0x80) {
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            utf8Needed_ = 1;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            utf8Needed_ = 2;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            utf8Needed_ = 3;
-        } else {
-            return;  // no UTF-8 character starts with this byte
-        }
+        const int length = utf8::SequenceLength(byte);
+        if (length == 0) return;  // no UTF-8 character starts with this byte
+        utf8Needed_ = length - 1;
         pending_.assign(1, static_cast<char>(byte));
         state_ = State::kUtf8;
     } else if (byte == 127 || byte == 8) {
@@ -266,15 +262,8 @@ void KeyDecoder::FinishSs3(uint8_t finalByte) {
 }
 
 void KeyDecoder::FinishUtf8() {
-    const auto lead = static_cast<uint8_t>(pending_[0]);
-    const std::size_t length = pending_.size();
-    uint32_t code = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-    for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (pending_[i] & 0x3F);
-    const bool valid = (length == 2) ||
-                       (length == 3 && code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) ||
-                       (length == 4 && code >= 0x10000 && code <= 0x10FFFF);
-    if (valid) {
-        const int byte = cp437::ByteFromUnicode(static_cast<char32_t>(code));
+    if (const std::optional<char32_t> code = utf8::Decode(pending_)) {
+        const int byte = cp437::ByteFromUnicode(*code);
         if (byte >= 0) keys_.push_back(static_cast<uint8_t>(byte));
     }
     Reset();

@@ -3,6 +3,9 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
 #include <string_view>
 
 #include "platform/terminal/cp437.h"
@@ -17,13 +20,9 @@ constexpr int kMaxRewrittenGap = 3;
 constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 
 void AppendNumber(int value, std::string& out) {
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    while (count > 0) out.push_back(digits[--count]);
+    std::array<char, std::numeric_limits<int>::digits10 + 2> digits{};  // room for every int
+    const std::to_chars_result written = std::to_chars(digits.begin(), digits.end(), value);
+    out.append(digits.data(), written.ptr);
 }
 
 int CubeIndex(int level) {

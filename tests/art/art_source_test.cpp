@@ -97,6 +97,8 @@ TEST(ArtSource, RefusesMalformedSources) {
         {"glyph outside code page 437",
          SmallSource("|\u20AC" + std::string(79, ' ') + "|", colours80),
          "not a code page 437 glyph"},
+        {"overlong UTF-8", SmallSource("|\xC0\xA0" + std::string(79, ' ') + "|", colours80),
+         "malformed UTF-8"},
         {"missing edge bar", SmallSource(std::string(80, ' '), colours80), "'|'"},
         {"no colours block",
          "colour . 07\nglyphs\n" +

@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "scenario.h"
 #include "screen/images.h"
+#include "screen/layout.h"
 
 namespace corvo {
 namespace {

@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <map>
 #include <string>
 
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/utf8.h"
+#include "screen/layout.h"
 
 namespace corvo::art {
 
@@ -26,30 +27,11 @@ std::string LineError(int lineNumber, const std::string& message) {
 
 // Decodes one UTF-8 character at `pos`, advancing it; nullopt on a malformed sequence.
 std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& pos) {
-    const auto lead = static_cast<uint8_t>(text[pos]);
-    int extra = 0;
-    char32_t codePoint = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        codePoint = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        codePoint = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        codePoint = lead & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    if (pos + extra >= text.size()) return std::nullopt;
-    for (int i = 1; i <= extra; ++i) {
-        const auto next = static_cast<uint8_t>(text[pos + i]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    pos += 1 + extra;
+    const auto length =
+        static_cast<std::size_t>(utf8::SequenceLength(static_cast<uint8_t>(text[pos])));
+    if (length == 0 || pos + length > text.size()) return std::nullopt;
+    const std::optional<char32_t> codePoint = utf8::Decode(text.substr(pos, length));
+    if (codePoint) pos += length;
     return codePoint;
 }
 
@@ -136,17 +118,6 @@ void ReadColourRow(std::string_view cells, int row, int lineNumber,
 
 // --- Rules -------------------------------------------------------------------------------------
 
-constexpr uint8_t kBlank = ' ';
-constexpr uint8_t kFullBlock = 219;
-constexpr uint8_t kLowerHalf = 220;
-constexpr uint8_t kUpperHalf = 223;
-constexpr uint8_t kLightShade = 176;
-constexpr uint8_t kMediumShade = 177;
-constexpr uint8_t kDarkShade = 178;
-constexpr uint8_t kSmallSquare = 254;
-constexpr std::string_view kArtistTag = "cv";
-constexpr std::string_view kGroupTag = "/Corvo";
-
 std::string Hex(uint8_t value) {
     constexpr std::string_view kDigits = "0123456789ABCDEF";
     return std::string{kDigits[value >> 4], kDigits[value & 15]} + "h";
@@ -172,6 +143,68 @@ class Rules {
         return text;
     }
 
+    // Each row of the run reads its text, or holds its glyph, in its attribute.
+    void Run(const layout::CellRun& run) {
+        for (int row = run.firstRow; row <= run.lastRow; ++row) {
+            if (run.text.empty()) {
+                Fill(row, run.column, run.column + run.count - 1, run.glyph, run.attribute);
+            } else {
+                Text(row, run.column, run.text, run.attribute);
+            }
+        }
+    }
+
+    // Nothing shows: blanks on a black background, not blinking.
+    void Blank(const layout::Span& span) {
+        for (int row = span.firstRow; row <= span.lastRow; ++row) {
+            for (int column = span.first; column <= span.last; ++column) {
+                if (Glyph(row, column) != layout::kBlankGlyph ||
+                    (Attribute(row, column) & 0xF0) != 0) {
+                    Fail(row, column, "is not blank on black");
+                    break;
+                }
+            }
+        }
+    }
+
+    void Attribute(const layout::AttributeSpan& span) {
+        for (int row = span.span.firstRow; row <= span.span.lastRow; ++row) {
+            Attribute(row, span.span.first, span.span.last, span.attribute);
+        }
+    }
+
+    // The rows use no attributes but the region's, except on blanks that show black.
+    void Palette(const layout::PaletteRegion& region) {
+        for (int row = region.span.firstRow; row <= region.span.lastRow; ++row) {
+            for (int column = region.span.first; column <= region.span.last; ++column) {
+                const uint8_t attribute = Attribute(row, column);
+                if (Glyph(row, column) == layout::kBlankGlyph && (attribute & 0xF0) == 0) continue;
+                if (std::find(region.attributes.begin(), region.attributes.end(), attribute) ==
+                    region.attributes.end()) {
+                    Fail(row, column,
+                         "uses attribute " + Hex(attribute) +
+                             ", which is not in this screen's palette");
+                    return;
+                }
+            }
+        }
+    }
+
+    void Contains(const layout::Mention& mention) {
+        const layout::Span& span = mention.span;
+        if (Text(span.firstRow, span.first, span.last).find(mention.text) == std::string::npos) {
+            Fail(span.firstRow, span.first,
+                 "columns " + std::to_string(span.first) + "-" + std::to_string(span.last) +
+                     " do not contain \"" + std::string(mention.text) + "\"");
+        }
+    }
+
+    void Fail(int row, int column, const std::string& message) {
+        errors_.push_back("row " + std::to_string(row) + ", column " + std::to_string(column) +
+                          ": " + message);
+    }
+
+  private:
     // `text` from (row, column) on, every cell in `attribute`.
     void Text(int row, int column, std::string_view text, uint8_t attribute) {
         const int last = column + static_cast<int>(text.size()) - 1;
@@ -194,157 +227,64 @@ class Rules {
     // Columns first..last of the row all hold `glyph` in `attribute`.
     void Fill(int row, int first, int last, uint8_t glyph, uint8_t attribute) {
         for (int column = first; column <= last; ++column) {
-            if (Glyph(row, column) != glyph) {
+            const uint8_t found = Glyph(row, column);
+            if (found != glyph) {
                 Fail(row, column,
-                     "holds glyph " + std::to_string(Glyph(row, column)) + ", not " +
-                         std::to_string(glyph));
+                     glyph == layout::kBlankGlyph
+                         ? "is not blank: it holds glyph " + std::to_string(found)
+                         : "holds glyph " + std::to_string(found) + ", not " +
+                               std::to_string(glyph));
                 return;
             }
         }
         Attribute(row, first, last, attribute);
     }
 
-    // Nothing shows: blanks on a black background, not blinking.
-    void Blank(int row, int first = 1, int last = kColumns) {
-        for (int column = first; column <= last; ++column) {
-            if (Glyph(row, column) != kBlank || (Attribute(row, column) & 0xF0) != 0) {
-                Fail(row, column, "is not blank on black");
-                return;
-            }
-        }
-    }
-
-    void BlankRows(std::initializer_list<int> rows) {
-        for (const int row : rows) Blank(row);
-    }
-
-    // Rows first..last use no attributes but `allowed`, except on blanks that show black.
-    void Palette(int firstRow, int lastRow, std::initializer_list<uint8_t> allowed) {
-        for (int row = firstRow; row <= lastRow; ++row) {
-            for (int column = 1; column <= kColumns; ++column) {
-                const uint8_t attribute = Attribute(row, column);
-                if (Glyph(row, column) == kBlank && (attribute & 0xF0) == 0) continue;
-                bool listed = false;
-                for (const uint8_t candidate : allowed) listed = listed || candidate == attribute;
-                if (!listed) {
-                    Fail(row, column,
-                         "uses attribute " + Hex(attribute) +
-                             ", which is not in this screen's palette");
-                    return;
-                }
-            }
-        }
-    }
-
-    void Contains(int row, int first, int last, std::string_view text, const char* what) {
-        if (Text(row, first, last).find(text) == std::string::npos) {
-            Fail(row, first, std::string(what) + " does not contain \"" + std::string(text) + "\"");
-        }
-    }
-
-    void Fail(int row, int column, const std::string& message) {
-        errors_.push_back("row " + std::to_string(row) + ", column " + std::to_string(column) +
-                          ": " + message);
-    }
-
-  private:
     const ScreenImage& image_;
     std::vector<std::string> errors_;
 };
 
-// Rows 1 and 3 (or 18 and 20) of the menu frame; row 2 (or 19) gets its edge cells.
-void MenuFrame(Rules& rules, int topRow) {
-    for (const auto& [row, edge] : {std::pair{topRow, kUpperHalf}, {topRow + 2, kLowerHalf}}) {
-        rules.Fill(row, 1, 1, kDarkShade, 0x08);
-        rules.Fill(row, 2, kColumns - 1, edge, 0x08);
-        rules.Fill(row, kColumns, kColumns, kDarkShade, 0x08);
-    }
-    rules.Fill(topRow + 1, 1, 1, kMediumShade, 0x08);
-    rules.Fill(topRow + 1, kColumns, kColumns, kMediumShade, 0x08);
-}
-
+// The title logo uses the small square, and its signature is in small letters.
 void TitleRules(Rules& rules) {
-    rules.Palette(1, 20, {0x04, 0x44, 0x48, 0x4C, 0x0C, 0x07, 0x08, 0x78, 0x0F});
+    const layout::Span& logo = layout::kTitleLogo;
     bool square = false;
-    for (int row = 1; row <= 20; ++row) {
-        for (int column = 1; column <= kColumns; ++column) {
-            square = square || rules.Glyph(row, column) == kSmallSquare;
+    for (int row = logo.firstRow; row <= logo.lastRow; ++row) {
+        for (int column = logo.first; column <= logo.last; ++column) {
+            square = square || rules.Glyph(row, column) == layout::kSmallSquare;
         }
     }
-    if (!square) rules.Fail(1, 1, "the logo uses no small square (254)");
-    rules.Contains(20, 61, 75, kArtistTag, "the signature");
-    for (int column = 61; column <= 75; ++column) {
-        const uint8_t glyph = rules.Glyph(20, column);
+    if (!square) rules.Fail(logo.firstRow, logo.first, "the logo uses no small square (254)");
+    const layout::Span& signature = layout::kTitleSignature;
+    for (int column = signature.first; column <= signature.last; ++column) {
+        const uint8_t glyph = rules.Glyph(signature.firstRow, column);
         if (glyph >= 'A' && glyph <= 'Z') {
-            rules.Fail(20, column, "the signature is written in small letters");
+            rules.Fail(signature.firstRow, column, "the signature is written in small letters");
             break;
         }
     }
-    rules.Text(22, 27, "Ap", 0x0C);
-    rules.Text(22, 29, "pl", 0x04);
-    rules.Text(22, 31, "ication Generator", 0x08);
-    rules.Text(22, 48, " V4", 0x04);
-    rules.Text(22, 51, ".0", 0x0C);
-    rules.Blank(22, 1, 26);
-    rules.Blank(22, 53, kColumns);
-    rules.BlankRows({21, 23, 24, 25});
 }
 
-void MenuRules(Rules& rules) {
-    MenuFrame(rules, 1);
-    rules.Blank(2, 2, kColumns - 1);
-    rules.Palette(4, 16, {0x05, 0x50, 0x55, 0x5F, 0x04, 0x0C, 0x4C, 0x08, 0x0F});
-    rules.Text(13, 68, kArtistTag, rules.Attribute(13, 68));
-    MenuFrame(rules, 18);
-    rules.Blank(19, 2, 5);
-    rules.Text(19, 6, "APPLY AS ARTIST", 0x17);
-    rules.Fill(19, 21, 21, kBlank, 0x0F);
-    rules.Text(19, 22, "| APPLY AS WRITER | APPLY AS CODER | APPLY AS MUSICIAN", 0x07);
-    rules.Fill(19, 76, 79, kBlank, 0x07);
-    rules.Text(22, 27, "Press Escape to Exit To DOS", 0x07);
-    rules.Blank(22, 1, 26);
-    rules.Blank(22, 54, kColumns);
-    rules.BlankRows({17, 21, 23, 24, 25});
-}
-
-void QuestionnaireRules(Rules& rules) {
-    rules.Palette(1, 22, {0x08, 0x04, 0x03, 0x0F});
-    rules.Fill(3, 12, 66, kFullBlock, 0x08);
-    rules.Fill(12, 16, 66, kFullBlock, 0x08);
-    rules.Fill(22, 10, 67, kFullBlock, 0x08);
-    rules.Text(5, 11, "Rusted Iron Gull -", 0x0F);
-    rules.Text(14, 10, "Applicant -", 0x0F);
-    for (int row = 6; row <= 10; ++row) rules.Fill(row, 13, 73, kBlank, 0x0F);
-    for (int row = 15; row <= 18; ++row) rules.Fill(row, 13, 73, kBlank, 0x0F);
-    rules.Fill(19, 13, 70, kBlank, 0x0F);
-    rules.Fill(19, 71, 71, kLowerHalf, 0x0F);
-    rules.Fill(19, 72, 73, kBlank, 0x0F);
-    rules.Fill(20, 13, 70, kBlank, 0x0F);
-    rules.Fill(20, 71, 71, kLowerHalf, 0x03);
-    rules.Fill(20, 72, 73, kBlank, 0x03);
-    rules.Palette(23, 23, {0x08, 0x04, 0x03, 0x0F, 0x07});
-    rules.Text(23, 68, kArtistTag, 0x07);
-    rules.BlankRows({24, 25});
-}
-
+// The goodbye caption fills its columns, and the credit line names the group's people.
 void GoodbyeRules(Rules& rules) {
-    rules.Palette(1, 21, {0x01, 0x09, 0x19, 0x18, 0x07, 0x08, 0x0F, 0x7F, 0x71, 0x78});
-    rules.Attribute(21, 41, 64, 0x7F);
-    if (rules.Glyph(21, 41) == kBlank || rules.Glyph(21, 64) == kBlank) {
-        rules.Fail(21, 41, "the caption fills all 24 columns, 41 to 64");
+    const layout::Span& caption = layout::kGoodbyeCaption;
+    if (rules.Glyph(caption.firstRow, caption.first) == layout::kBlankGlyph ||
+        rules.Glyph(caption.firstRow, caption.last) == layout::kBlankGlyph) {
+        rules.Fail(caption.firstRow, caption.first,
+                   "the caption fills columns " + std::to_string(caption.first) + " to " +
+                       std::to_string(caption.last));
     }
-    rules.Contains(21, 41, 64, kArtistTag, "the caption");
-    rules.Attribute(23, 1, kColumns, 0x0F);
-    const std::string credits = rules.Text(23, 1, kColumns);
-    rules.Contains(23, 1, kColumns, std::string("Rusted Iron Gull").append(kGroupTag),
-                   "the credit line");
+    const layout::Span& credits = layout::kGoodbyeCredits;
+    const std::string line = rules.Text(credits.firstRow, credits.first, credits.last);
     int tags = 0;
-    for (auto at = credits.find(kGroupTag); at != std::string::npos;
-         at = credits.find(kGroupTag, at + 1)) {
+    for (auto at = line.find(layout::kGroupTag); at != std::string::npos;
+         at = line.find(layout::kGroupTag, at + 1)) {
         ++tags;
     }
-    if (tags != 3) rules.Fail(23, 1, "the credit line names three people of the group");
-    rules.BlankRows({22, 24, 25});
+    if (tags != layout::kCreditedPeople) {
+        rules.Fail(credits.firstRow, credits.first,
+                   "the credit line names " + std::to_string(layout::kCreditedPeople) +
+                       " people of the group");
+    }
 }
 
 }  // namespace
@@ -457,20 +397,23 @@ ParseResult ParseArtSource(std::string_view text) {
 
 std::vector<std::string> CheckScreen(Screen screen, const ScreenImage& image) {
     Rules rules(image);
-    switch (screen) {
-        case Screen::kTitle:
-            TitleRules(rules);
-            break;
-        case Screen::kMenu:
-            MenuRules(rules);
-            break;
-        case Screen::kQuestionnaire:
-            QuestionnaireRules(rules);
-            break;
-        case Screen::kGoodbye:
-            GoodbyeRules(rules);
-            break;
+    for (const auto& region : layout::kPaletteRegions) {
+        if (region.span.screen == screen) rules.Palette(region);
     }
+    for (const auto& span : layout::kBlankSpans) {
+        if (span.screen == screen) rules.Blank(span);
+    }
+    for (const auto& run : layout::kFixedCells) {
+        if (run.screen == screen) rules.Run(run);
+    }
+    for (const auto& span : layout::kAttributeSpans) {
+        if (span.span.screen == screen) rules.Attribute(span);
+    }
+    for (const auto& mention : layout::kMentions) {
+        if (mention.span.screen == screen) rules.Contains(mention);
+    }
+    if (screen == Screen::kTitle) TitleRules(rules);
+    if (screen == Screen::kGoodbye) GoodbyeRules(rules);
     return std::move(rules).Errors();
 }
 

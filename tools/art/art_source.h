@@ -1,6 +1,7 @@
 // Reading an art source (a legend, 25 glyph rows and 25 colour rows; art/README.md) into a screen
-// image, and the rules each of the four built-in screens must keep: the texts the program relies
-// on, the frame lines and the blank areas it writes into.
+// image, and the rules each of the four built-in screens must keep: what screen/layout.h lists
+// (the texts the program relies on, the frame lines, the blank areas it writes into) and a few
+// rules of the art itself.
 #pragma once
 
 #include <optional>
@@ -9,10 +10,11 @@
 #include <vector>
 
 #include "screen/display.h"
+#include "screen/layout.h"
 
 namespace corvo::art {
 
-enum class Screen { kTitle, kMenu, kQuestionnaire, kGoodbye };
+using Screen = BuiltInScreen;
 
 // "title", "menu", "questionnaire", "goodbye".
 std::optional<Screen> ScreenFromName(std::string_view name);
