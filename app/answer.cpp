@@ -33,6 +33,14 @@ uint16_t WriteErrorCode(int error) {
     return noRoom ? kErrorDiskFull : static_cast<uint16_t>(error);
 }
 
+// A create fails with the operating system's number, or with one of the program's own for what
+// the system has no number for.
+uint16_t CreateErrorCode(int error) {
+    if (error == file::kNotRegularFile) return kErrorNotRegularFile;
+    if (error == file::kInUse) return kErrorFileInUse;
+    return static_cast<uint16_t>(error);
+}
+
 // A buffer the operating system stored only in part is a full disk, whatever error followed;
 // a write that stored nothing reports the system's own error, its disk-full error as 101.
 void WriteBuffer(CodeLocation at) {
@@ -92,7 +100,7 @@ void BlankRows(const TextArea& area) {
 void CreateAnswerFile(CodeLocation at) {
     int handle = file::kNoHandle;
     const int error = file::Create(kAnswerFileName, handle);
-    if (error != 0) RunErrorStop(static_cast<uint16_t>(error), at);
+    if (error != 0) RunErrorStop(CreateErrorCode(error), at);
     gAnswerFile.handle = handle;
     gAnswerFile.open = true;
     gAnswerFile.used = 0;

@@ -14,6 +14,8 @@ constexpr uint16_t kBlankRowPauseMs = 50;
 // Error stop codes of the program's own; the others are the operating system's error numbers.
 constexpr uint16_t kErrorDiskFull = 101;
 constexpr uint16_t kErrorFileNotOpen = 105;
+constexpr uint16_t kErrorNotRegularFile = 106;  // a named pipe, a device or a socket takes the name
+constexpr uint16_t kErrorFileInUse = 107;       // another copy writes its application here
 
 // Where an answer-file operation was called from, shown in the error stop as SSSS:OOOO.
 struct CodeLocation {

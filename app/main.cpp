@@ -1,9 +1,11 @@
-// The corvo executable: reads the command line before anything takes the terminal (help,
-// version and a bad line end here), then takes the console (the terminal, or with --window an
-// SDL window, which is also taken when there is no terminal but a graphical display) and runs
-// the program, which ends inside its exit sequence or on the error stop.
+// The corvo executable: makes sure the standard descriptors are open, reads the command line
+// before anything takes the terminal (help, version and a bad line end here), then takes the
+// console (the terminal, or with --window an SDL window, which is also taken when there is no
+// terminal but a graphical display) and runs the program, which ends inside its exit sequence or
+// on the error stop.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -12,6 +14,7 @@
 #include "app/program.h"
 #include "corvo_build.h"
 #include "platform/command_line.h"
+#include "platform/lifecycle.h"
 #include "platform/player/versions.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
@@ -44,6 +47,11 @@ int Print(std::FILE* stream, std::string_view text, int exitCode) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int error = corvo::lifecycle::OpenClosedStandardDescriptors(); error != 0) {
+        std::fprintf(stderr, "corvo: cannot open /dev/null for a closed standard descriptor: %s\n",
+                     std::strerror(error));
+        return EXIT_FAILURE;
+    }
     namespace cli = corvo::command_line;
     // A program started with no arguments at all (not even its name) has no options either.
     const std::span<const char* const> arguments =

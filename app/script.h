@@ -192,7 +192,7 @@ constexpr auto kScript = std::to_array<Step>({
     /* 24 */ Do(Op::kBlankPrompt),
     Do(Op::kBlankAnswer),
     /* 25 */ Type(6, "Thanks for filling out my little survey :)  Rename the file |"),
-    Type(7, "Vododara.app to yourhandle.app, and upload it to:|"),
+    Type(7, "vododara.app to yourhandle.app, and upload it to:|"),
     TypeRole(8, RoleText::kThirdLine),
     TypeRole(9, RoleText::kContactLine),
     /* 26 */ Wait(2000),

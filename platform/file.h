@@ -1,5 +1,6 @@
-// The small file layer beneath the answer file: create or truncate by a bare name, write, close.
-// Failures come back as the operating system's error numbers (0 is success).
+// The small file layer beneath the answer file: open a new answer file by a bare name, write,
+// close. Failures come back as the operating system's error numbers (0 is success), or as one of
+// the two failures below that it has no number for.
 #pragma once
 
 #include <cstddef>
@@ -9,14 +10,26 @@ namespace corvo::file {
 
 constexpr int kNoHandle = -1;
 
-// Creates the file, or truncates it if it exists, and opens it for writing. A symbolic link under
-// the name is refused (the operating system's error for it), never followed.
+// Something other than a regular file takes the name: a named pipe, a device or a socket.
+constexpr int kNotRegularFile = -1;
+// Another copy of the program holds the file under the name (its lock is taken).
+constexpr int kInUse = -2;
+
+// Opens the file under the name in the current folder for writing, empty, and holds an
+// exclusive lock on it until it is closed. The open never waits (a named pipe is refused at
+// once), only a regular file is taken, and a symbolic link under the name is refused, never
+// followed. An empty file is used as it is; a file with content (an earlier application) is kept
+// by renaming it to name.~N~, with N one above the highest such number in the folder, as GNU's
+// numbered backups do, never over an existing name; a new file then takes the name, and an end
+// note says where the earlier one went. The lock is taken before anything is decided, so a
+// second copy never touches the first copy's file.
 int Create(const char* name, int& handle);
 
-// Writes the bytes; a write interrupted by a signal is retried. written tells how many bytes the
-// operating system stored, also on failure.
+// Writes the bytes; a write interrupted by a signal is retried unless the signal asked the
+// program to end. written tells how many bytes the operating system stored, also on failure.
 int Write(int handle, const uint8_t* bytes, std::size_t count, std::size_t& written);
 
+// Closes the file, which releases its lock.
 int Close(int handle);
 
 }  // namespace corvo::file

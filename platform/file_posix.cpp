@@ -1,22 +1,169 @@
-// The file layer over POSIX descriptors.
+// The file layer over POSIX descriptors: a non-blocking open of regular files only, an
+// exclusive flock, and the earlier file renamed aside with no replacing (renameat2, or a hard
+// link where the file system has no such rename).
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/file.h"
+#include "platform/lifecycle.h"
 
 namespace corvo::file {
+namespace {
+
+// Rounds of open, lock and check before a name that keeps changing under the program counts as
+// another copy's.
+constexpr int kCreateAttempts = 4;
+// Backup numbers tried after the highest one found, when other names appear meanwhile.
+constexpr int kBackupAttempts = 100;
+constexpr unsigned long kMaxBackupNumber = 999'999'999;
+
+bool Retry() { return errno == EINTR && lifecycle::TerminationRequested() == 0; }
+
+// Closes a descriptor on a path that already failed; the first error is the one reported.
+int CloseAfter(int fd, int error) {
+    close(fd);
+    return error;
+}
+
+// Opens (creating when absent) and locks the file under the name. extraFlags adds O_EXCL.
+int OpenAndLock(const char* name, int extraFlags, int& fd) {
+    // O_NONBLOCK: a named pipe without a reader fails at once (ENXIO, like a socket), one with a
+    // reader opens without waiting; either is refused below.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    do {
+        fd = open(name, kFlags | extraFlags, 0666);
+    } while (fd < 0 && Retry());
+    if (fd < 0) return errno == ENXIO ? kNotRegularFile : errno;
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return CloseAfter(fd, errno);
+    if (!S_ISREG(info.st_mode)) return CloseAfter(fd, kNotRegularFile);
+    int locked;
+    do {
+        locked = flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && Retry());
+    if (locked != 0) return CloseAfter(fd, errno == EWOULDBLOCK ? kInUse : errno);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return CloseAfter(fd, errno);
+    return 0;
+}
+
+// True when the name still refers to the open file (not renamed or replaced since the open).
+int StillNamed(const char* name, int fd, bool& same) {
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(fd, &opened) != 0) return errno;
+    if (lstat(name, &named) != 0) {
+        if (errno != ENOENT) return errno;
+        same = false;
+        return 0;
+    }
+    same = opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    return 0;
+}
+
+// The number in "<name>.~N~", or 0 when the entry is no numbered backup of the name.
+unsigned long BackupNumber(std::string_view entry, std::string_view name) {
+    if (entry.size() < name.size() + 4 || entry.substr(0, name.size()) != name) return 0;
+    std::string_view rest = entry.substr(name.size());
+    if (rest.substr(0, 2) != ".~" || rest.back() != '~') return 0;
+    const std::string_view digits = rest.substr(2, rest.size() - 3);
+    if (digits.empty() || digits.size() > 9 || digits.front() == '0') return 0;
+    unsigned long number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + static_cast<unsigned long>(c - '0');
+    }
+    return number;
+}
+
+// One above the highest backup number of the name in the current folder.
+int NextBackupNumber(const char* name, unsigned long& next) {
+    DIR* folder = opendir(".");
+    if (folder == nullptr) return errno;
+    unsigned long highest = 0;
+    errno = 0;
+    while (const dirent* entry = readdir(folder)) {
+        const unsigned long number = BackupNumber(entry->d_name, name);
+        if (number > highest) highest = number;
+    }
+    const int readError = errno;
+    if (closedir(folder) != 0 && readError == 0) return errno;
+    if (readError != 0) return readError;
+    next = highest + 1;
+    return 0;
+}
+
+// Moves the file under the name to the backup name unless that name exists. EEXIST when it does.
+int MoveUnlessTaken(const char* name, const char* backup) {
+    if (renameat2(AT_FDCWD, name, AT_FDCWD, backup, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // No such rename on this file system: a hard link never replaces a name either.
+    if (link(name, backup) != 0) return errno;
+    if (unlink(name) != 0) {
+        const int error = errno;
+        unlink(backup);  // the file stays under its own name only
+        return error;
+    }
+    return 0;
+}
+
+// Renames the file under the name aside as name.~N~ and tells the new name.
+int RenameAside(const char* name, std::string& keptAs) {
+    unsigned long number = 0;
+    if (const int error = NextBackupNumber(name, number); error != 0) return error;
+    for (int attempt = 0; attempt < kBackupAttempts && number <= kMaxBackupNumber; ++attempt) {
+        keptAs = std::string(name) + ".~" + std::to_string(number) + "~";
+        const int error = MoveUnlessTaken(name, keptAs.c_str());
+        if (error == 0) return 0;
+        if (error != EEXIST) return error;
+        ++number;  // the name appeared since the folder was read
+    }
+    return EEXIST;
+}
+
+}  // namespace
 
 int Create(const char* name, int& handle) {
     handle = kNoHandle;
-    int fd;
-    do {
-        fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno;
-    handle = fd;
-    return 0;
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        int fd = kNoHandle;
+        if (const int error = OpenAndLock(name, 0, fd); error != 0) return error;
+        // Another copy may have renamed the file aside between this open and the lock.
+        bool same = false;
+        if (const int error = StillNamed(name, fd, same); error != 0) return CloseAfter(fd, error);
+        if (!same) {
+            close(fd);
+            continue;
+        }
+        struct stat info {};
+        if (fstat(fd, &info) != 0) return CloseAfter(fd, errno);
+        if (info.st_size == 0) {
+            handle = fd;
+            return 0;
+        }
+        // An earlier application: kept aside, and a new file takes the name. The earlier file's
+        // lock is held until the new one is locked, so no other copy takes either meanwhile.
+        std::string keptAs;
+        if (const int error = RenameAside(name, keptAs); error != 0) return CloseAfter(fd, error);
+        int fresh = kNoHandle;
+        const int error = OpenAndLock(name, O_EXCL, fresh);
+        close(fd);
+        if (error == EEXIST) continue;  // another copy made the name's new file first
+        if (error != 0) return error;
+        lifecycle::AddEndNote("the earlier " + std::string(name) + " was kept as " + keptAs);
+        handle = fresh;
+        return 0;
+    }
+    return kInUse;
 }
 
 int Write(int handle, const uint8_t* bytes, std::size_t count, std::size_t& written) {
@@ -24,7 +171,7 @@ int Write(int handle, const uint8_t* bytes, std::size_t count, std::size_t& writ
     while (written < count) {
         const ssize_t n = ::write(handle, bytes + written, count - written);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (Retry()) continue;
             return errno;
         }
         if (n == 0) break;  // stored nothing more: the caller sees the short count

@@ -1,7 +1,12 @@
 // Work that must be done on every way the program ends: a normal exit, the error stop and a
 // terminating signal. The answer file registers the flush of its buffer here and the module
-// player the release of its output; a console realization runs the hooks before it exits.
+// player the release of its output; a console realization runs the hooks before it exits, and
+// says the end notes on standard error once the user's terminal is given back.
 #pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace corvo::lifecycle {
 
@@ -16,5 +21,29 @@ void RunEndHooks();
 
 // Forgets the hooks that ran and the ones waiting (for tests that run the program many times).
 void ResetEndHooks();
+
+// A line for the user that the display would cover, such as why there is no music: kept, and
+// said on standard error as "corvo: <note>" when the program ends. The same note twice is
+// kept once; at most kMaxEndNotes notes.
+constexpr int kMaxEndNotes = 8;
+void AddEndNote(std::string_view note);
+std::span<const std::string> EndNotes();
+
+// Writes the notes to standard error, each once; the realization calls it after it gave the
+// terminal back. Later calls write nothing more.
+void WriteEndNotes();
+
+void ResetEndNotes();
+
+// Records that a termination signal asked the program to end (async-signal-safe; the first one
+// counts). Loops that retry a system call interrupted by a signal stop retrying once it is set.
+void RequestTermination(int signalNumber);
+// The signal that asked for the end, or 0.
+int TerminationRequested();
+
+// Opens any of the standard descriptors 0, 1 and 2 found closed onto /dev/null, so that no file
+// the program opens later takes their numbers (and standard error never lands in one). Called
+// first thing at start; returns 0 or the error number.
+int OpenClosedStandardDescriptors();
 
 }  // namespace corvo::lifecycle

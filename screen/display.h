@@ -25,10 +25,16 @@ struct DacRegister {
     friend bool operator==(const DacRegister&, const DacRegister&) = default;
 };
 
-// A DAC component of 0-63 as the 0-255 that every realization shows.
-constexpr uint8_t ExpandDac(uint8_t level6) {
-    return static_cast<uint8_t>((level6 << 2) | (level6 >> 4));
-}
+// A DAC component of 0-63 as the 0-255 that every realization shows. The DAC's output is linear
+// in its level, so level x 255 / 63, rounded to the nearest, is the colour it shows.
+constexpr std::array<uint8_t, 64> kDacTo8Bit = [] {
+    std::array<uint8_t, 64> table{};
+    for (int level = 0; level < 64; ++level) {
+        table[level] = static_cast<uint8_t>((level * 255 + 31) / 63);
+    }
+    return table;
+}();
+constexpr uint8_t ExpandDac(uint8_t level6) { return kDacTo8Bit[level6 & 0x3F]; }
 
 struct DisplayModel {
     ScreenImage cells{};

@@ -69,6 +69,18 @@ void RecordFailure(std::string_view call, std::string_view reason) {
     RecordFailureIn(gLastFailure, call, reason);
 }
 
+// The title covers the line StartMusic writes about a failed start: the reason is said again on
+// standard error when the program ends.
+void NoteNoMusic(std::string_view why) { lifecycle::AddEndNote("no music: " + std::string(why)); }
+
+// The module's path as the user can find it: a relative one with the current folder before it.
+std::string Shown(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::array<char, 4096> folder{};
+    if (getcwd(folder.data(), folder.size()) == nullptr) return path;
+    return std::string(folder.data()) + "/" + path;
+}
+
 // Audio back ends write to standard error when a device does not open; the display must not
 // show it. Standard error points at /dev/null while the library calls inside run. A failure is
 // recorded in the given record (the release thread keeps its own).
@@ -212,7 +224,10 @@ void FillAudio(void* user, Uint8* stream, int bytes) {
 // Opens the audio output for the playback; false (and silent playback) when none opens.
 bool OpenOutput(Playback& playback, int32_t rateHz) {
     const QuietStandardError quiet;
-    if (!StartAudioSubsystem()) return false;
+    if (!StartAudioSubsystem()) {
+        NoteNoMusic(std::string("the audio output did not open: ") + SDL_GetError());
+        return false;
+    }
     SDL_AudioSpec wanted{};
     wanted.freq = rateHz;
     wanted.format = AUDIO_S16SYS;
@@ -225,6 +240,7 @@ bool OpenOutput(Playback& playback, int32_t rateHz) {
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0) {
         RecordFailure("SDL_OpenAudioDevice", SDL_GetError());
+        NoteNoMusic(std::string("the audio output did not open: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -234,22 +250,30 @@ bool OpenOutput(Playback& playback, int32_t rateHz) {
 
 enum class ReadResult { kRead, kFailed, kTooLarge };
 
+// Reads the module file whole. The open never waits (a named pipe under the name is refused,
+// not waited on); what fails is recorded and noted for the end.
 ReadResult ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        RecordFailure("open(" + name + ")", std::strerror(errno));
+        const int error = errno;
+        RecordFailure("open(" + name + ")", std::strerror(error));
+        NoteNoMusic(Shown(name) + ": " + std::strerror(error));
         return ReadResult::kFailed;
     }
     ReadResult result = ReadResult::kRead;
     struct stat info {};
     if (fstat(fd, &info) != 0) {
         RecordFailure("fstat(" + name + ")", std::strerror(errno));
+        NoteNoMusic(Shown(name) + ": " + std::strerror(errno));
         result = ReadResult::kFailed;
     } else if (!S_ISREG(info.st_mode)) {
         RecordFailure("open(" + name + ")", "not a regular file");
+        NoteNoMusic(Shown(name) + " is not a regular file");
         result = ReadResult::kFailed;
     } else if (static_cast<uint64_t>(info.st_size) > player::kMaxModuleFileBytes) {
         RecordFailure("fstat(" + name + ")", "larger than the player's limit");
+        NoteNoMusic(Shown(name) + " is larger than the player's limit of " +
+                    std::to_string(player::kMaxModuleFileBytes / (1024 * 1024)) + " MiB");
         result = ReadResult::kTooLarge;
     } else {
         bytes.resize(static_cast<std::size_t>(info.st_size));
@@ -259,11 +283,13 @@ ReadResult ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 RecordFailure("read(" + name + ")", std::strerror(errno));
+                NoteNoMusic(Shown(name) + ": " + std::strerror(errno));
                 result = ReadResult::kFailed;
                 break;
             }
             if (got == 0) {
                 RecordFailure("read(" + name + ")", "file ended early");
+                NoteNoMusic(Shown(name) + " ended while it was read");
                 result = ReadResult::kFailed;
                 break;
             }
@@ -272,6 +298,7 @@ ReadResult ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
     }
     if (close(fd) != 0 && result == ReadResult::kRead) {
         RecordFailure("close(" + name + ")", std::strerror(errno));
+        NoteNoMusic(Shown(name) + ": " + std::strerror(errno));
         result = ReadResult::kFailed;
     }
     return result;
@@ -286,6 +313,7 @@ bool FileNameAccepted(std::string_view fileName) {
 uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::string_view fileName) {
     if (!FileNameAccepted(fileName)) {
         RecordFailure("PlayModule", "file name is not a relative name of 1 to 52 characters");
+        NoteNoMusic("the module's name is not a relative name of 1 to 52 characters");
         return kPlayStatusFileError;
     }
     try {
@@ -296,6 +324,8 @@ uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::str
         if (search.found.empty()) {
             RecordFailure("open(" + std::string(fileName) + ")",
                           "not found; looked in " + data_search::LookedIn(search));
+            NoteNoMusic(std::string(fileName) + " not found; looked in " +
+                        data_search::LookedIn(search));
             return kPlayStatusFileError;
         }
         std::vector<uint8_t> bytes;
@@ -313,15 +343,19 @@ uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::str
                 break;
             case player::LoadResult::kInvalid:
                 RecordFailure("PlayModule", loaded.failure);
+                NoteNoMusic(Shown(search.found) + " is not a module the player can play (" +
+                            loaded.failure + ")");
                 return kPlayStatusFileError;
             case player::LoadResult::kNoMemory:
                 RecordFailure("PlayModule", loaded.failure);
+                NoteNoMusic(Shown(search.found) + ": " + loaded.failure);
                 return kPlayStatusNoMemory;
         }
         playback.renderer = std::move(loaded.renderer);
         playback.mix.assign(kBufferFrames, 0.0f);
     } catch (const std::bad_alloc&) {
         RecordFailure("PlayModule", "out of memory");
+        NoteNoMusic("out of memory for " + std::string(fileName));
         return kPlayStatusNoMemory;
     }
     return kPlayStatusPlaying;
@@ -381,6 +415,7 @@ void PlayModule(uint16_t& status, uint16_t device, uint16_t rate, uint16_t /*noV
         playback = std::make_unique<Playback>();
     } catch (const std::bad_alloc&) {
         RecordFailure("PlayModule", "out of memory");
+        NoteNoMusic("out of memory for " + std::string(fileName));
         status = kPlayStatusNoMemory;
         return;
     }

@@ -5,34 +5,18 @@
 #include <optional>
 #include <utility>
 
+#include "platform/key_codes.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/utf8.h"
 
 namespace corvo::terminal {
+
+using namespace keycodes;
+
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kCtrlC = 3;
 // Longer parameter runs than this are no key; the rest of such a sequence is skipped.
 constexpr std::size_t kMaxSequenceBytes = 16;
-
-// PC scan codes of the extended keys.
-constexpr uint8_t kScanShiftTab = 15;
-constexpr uint8_t kScanF1 = 59;
-constexpr uint8_t kScanHome = 71;
-constexpr uint8_t kScanUp = 72;
-constexpr uint8_t kScanPageUp = 73;
-constexpr uint8_t kScanLeft = 75;
-constexpr uint8_t kScanRight = 77;
-constexpr uint8_t kScanEnd = 79;
-constexpr uint8_t kScanDown = 80;
-constexpr uint8_t kScanPageDown = 81;
-constexpr uint8_t kScanInsert = 82;
-constexpr uint8_t kScanDelete = 83;
-constexpr uint8_t kScanF11 = 133;
-constexpr uint8_t kScanF12 = 134;
-// Ctrl-@ (and Ctrl-Space, which terminals send as 0) is 0 then 3 on the PC.
-constexpr uint8_t kScanCtrlAt = 3;
 
 bool IsParameter(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool IsFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
@@ -53,13 +37,10 @@ uint8_t LetterKey(uint8_t finalByte) {
         case 'F':
             return kScanEnd;
         case 'P':
-            return kScanF1;
         case 'Q':
-            return kScanF1 + 1;
         case 'R':
-            return kScanF1 + 2;
         case 'S':
-            return kScanF1 + 3;
+            return kScanFunction[finalByte - 'P'];
         default:
             return 0;
     }
@@ -87,17 +68,16 @@ uint8_t TildeKey(int number) {
         case 13:
         case 14:
         case 15:
-            return static_cast<uint8_t>(kScanF1 + number - 11);
+            return kScanFunction[number - 11];
         case 17:
         case 18:
         case 19:
         case 20:
         case 21:
-            return static_cast<uint8_t>(kScanF1 + 5 + number - 17);
+            return kScanFunction[5 + number - 17];
         case 23:
-            return kScanF11;
         case 24:
-            return kScanF12;
+            return kScanFunction[10 + number - 23];
         default:
             return 0;
     }
@@ -142,6 +122,10 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
             } else if (byte == 'O') {
                 pending_.push_back(static_cast<char>(byte));
                 state_ = State::kSs3;
+            } else if (const uint8_t altScanCode = AltScanCode(byte); altScanCode != 0) {
+                // A terminal sends Alt and a key as Esc and the key in one burst.
+                Extended(altScanCode);
+                Reset();
             } else {
                 // Esc followed by a byte that starts no sequence: the Esc key, then that key.
                 keys_.push_back(kEsc);
@@ -169,13 +153,14 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
             } else if (IsFinal(byte)) {
                 FinishSs3(byte);
             } else {
+                if (pending_.size() == 2) Extended(AltScanCode('O'));
                 Reset();
                 Ground(byte);
             }
             break;
         case State::kLinuxFunction:
             if (byte >= 'A' && byte <= 'E') {
-                Extended(static_cast<uint8_t>(kScanF1 + byte - 'A'));
+                Extended(kScanFunction[byte - 'A']);
                 Reset();
             } else if (IsParameter(byte) || IsFinal(byte)) {
                 Reset();
@@ -207,6 +192,8 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
 void KeyDecoder::Timeout(uint64_t nowNs) {
     if (!Pending() || nowNs < DeadlineNs()) return;
     if (state_ == State::kEscape) keys_.push_back(kEsc);
+    // Esc O with nothing after it is no SS3 key but Alt and O.
+    if (state_ == State::kSs3 && pending_.size() == 2) Extended(AltScanCode('O'));
     Reset();
 }
 
@@ -228,10 +215,8 @@ void KeyDecoder::Ground(uint8_t byte) {
         utf8Needed_ = length - 1;
         pending_.assign(1, static_cast<char>(byte));
         state_ = State::kUtf8;
-    } else if (byte == 127 || byte == 8) {
-        keys_.push_back(8);
-    } else if (byte == 10 || byte == 13) {
-        keys_.push_back(13);
+    } else if (byte == 127 || byte == kBackspace) {
+        keys_.push_back(kBackspace);
     } else if (byte == 0) {
         Extended(kScanCtrlAt);
     } else {
@@ -254,7 +239,7 @@ void KeyDecoder::FinishCsi(uint8_t finalByte) {
 
 void KeyDecoder::FinishSs3(uint8_t finalByte) {
     if (finalByte == 'M') {
-        keys_.push_back(13);  // Enter on the keypad in application mode
+        keys_.push_back(kEnter);  // Enter on the keypad in application mode
     } else if (const uint8_t scanCode = LetterKey(finalByte); scanCode != 0) {
         Extended(scanCode);
     }
@@ -270,7 +255,7 @@ void KeyDecoder::FinishUtf8() {
 }
 
 void KeyDecoder::Extended(uint8_t scanCode) {
-    keys_.push_back(0);
+    keys_.push_back(kExtended);
     keys_.push_back(scanCode);
 }
 

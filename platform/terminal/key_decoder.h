@@ -1,6 +1,7 @@
 // The keyboard decoder: terminal input bytes in, PC key bytes out. Escape sequences for the
-// cursor, editing and function keys become 0 and the scan code, UTF-8 becomes code page 437, and
-// a lone Esc is told from the start of a sequence by a short timeout. Pure: fed bytes and times.
+// cursor, editing and function keys, and Alt with a letter or digit (Esc and the key in one
+// burst), become 0 and the scan code; UTF-8 becomes code page 437; a lone Esc is told from the
+// start of a sequence by a short timeout. Pure: fed bytes and times.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@ class KeyDecoder {
     void Feed(std::string_view bytes, uint64_t nowNs);
 
     // Resolves input left incomplete once it has waited kEscapeTimeoutNs: a lone Esc becomes the
-    // Esc key, a cut-off sequence or character is dropped.
+    // Esc key, Esc O becomes Alt+O, a cut-off sequence or character is dropped.
     void Timeout(uint64_t nowNs);
 
     // True while an incomplete sequence waits; DeadlineNs() is when Timeout settles it.

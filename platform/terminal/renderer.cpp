@@ -291,7 +291,10 @@ void Renderer::PlaceCursor(const DisplayModel& model, std::string& out) {
     const int column = std::clamp<int>(model.cursorColumn, 1, kColumns) - 1;
     const int row = std::clamp<int>(model.cursorRow, 1, kRows) - 1;
     MoveTo(column, row, out);
-    const int shape = model.cursorStart == 6 && model.cursorEnd == 7 ? 4 : 2;
+    // The PC's hardware cursor blinks: scan lines 6 to 7 are its underline, any other shape shows
+    // as a block.
+    const int shape =
+        model.cursorStart == 6 && model.cursorEnd == 7 ? kBlinkingUnderline : kBlinkingBlock;
     if (shape != cursorShape_) {
         out += "\x1b[";
         AppendNumber(shape, out);

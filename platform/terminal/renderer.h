@@ -25,6 +25,10 @@ uint8_t NearestXterm256(uint8_t red, uint8_t green, uint8_t blue);
 
 using corvo::ExpandDac;
 
+// The cursor shapes of DECSCUSR that the renderer sets.
+constexpr int kBlinkingBlock = 1;
+constexpr int kBlinkingUnderline = 3;
+
 struct TerminalSize {
     int columns = kColumns;
     int rows = kRows;

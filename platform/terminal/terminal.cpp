@@ -1,7 +1,8 @@
 // The system layer of the terminal realization: /dev/tty in raw mode, the alternate screen, the
 // signals that end, stop, continue or resize the program, and the host operations over them.
-// Signal handlers only set flags and wake the main thread through a pipe; the crash handlers
-// give the terminal back with async-signal-safe calls alone.
+// Signal handlers only set flags and wake the main thread through a pipe; a termination signal
+// also interrupts whatever system call the main thread waits in. The crash handlers give the
+// terminal back with async-signal-safe calls alone.
 #include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
@@ -52,7 +53,6 @@ bool gStdoutIsDisplay = false;
 bool gEnding = false;
 
 volatile sig_atomic_t gOwnsTerminal = 0;
-volatile sig_atomic_t gTerminateSignal = 0;
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gContinued = 0;
 
@@ -63,12 +63,15 @@ std::string gFrame;
 std::optional<terminal::QueryReader> gQuery;
 terminal::QueryAnswers gAnswers;  // what it answered, once the reader has gone
 
+// A call interrupted by a signal is tried again, unless the signal asked the program to end.
+bool Retry() { return errno == EINTR && lifecycle::TerminationRequested() == 0; }
+
 // Writes everything, retrying after signals and partial writes. Async-signal-safe.
 bool WriteAll(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
         const ssize_t written = write(fd, bytes, length);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (Retry()) continue;
             return false;
         }
         bytes += written;
@@ -83,11 +86,15 @@ bool RestoreTerminal() {
     if (!gOwnsTerminal) return true;
     gOwnsTerminal = 0;
     bool ok = WriteAll(gTty, gRestoreBytes, gRestoreLength);
-    while (tcsetattr(gTty, TCSADRAIN, &gSavedTermios) != 0) {
+    // The settings wait for the output to drain; when a termination interrupts that wait (a
+    // terminal that does not read), they are put back at once instead.
+    int when = TCSADRAIN;
+    while (tcsetattr(gTty, when, &gSavedTermios) != 0) {
         if (errno != EINTR) {
             ok = false;
             break;
         }
+        if (lifecycle::TerminationRequested() != 0) when = TCSANOW;
     }
     if (gSavedStderr >= 0) dup2(gSavedStderr, STDERR_FILENO);
     return ok;
@@ -97,10 +104,13 @@ void ReportToStderr(const char* what, int error) {
     std::fprintf(stderr, "corvo: %s: %s\n", what, std::strerror(error));
 }
 
-// The normal way of giving the terminal back, with a failure named on standard error.
+// The normal way of giving the terminal back, with a failure named on standard error; the end
+// notes follow, now that standard error reaches the user again.
 void Restore() {
-    if (!gOwnsTerminal) return;
-    if (!RestoreTerminal()) ReportToStderr("cannot give the terminal back", errno);
+    if (gOwnsTerminal && !RestoreTerminal()) {
+        ReportToStderr("cannot give the terminal back", errno);
+    }
+    lifecycle::WriteEndNotes();
 }
 
 [[noreturn]] void FailOpen(const char* what, int error) {
@@ -121,8 +131,17 @@ void Restore() {
 // The terminal went away (hung up, or writes to it fail): ends as a hangup would.
 [[noreturn]] void TerminalLost() { EndBySignal(SIGHUP); }
 
+// Ends the program when a termination signal was received.
+void EndIfTerminationRequested() {
+    if (const int signalNumber = lifecycle::TerminationRequested(); signalNumber != 0) {
+        EndBySignal(signalNumber);
+    }
+}
+
 void WriteTty(const char* bytes, std::size_t length) {
-    if (!WriteAll(gTty, bytes, length) && !gEnding) TerminalLost();
+    if (WriteAll(gTty, bytes, length) || gEnding) return;
+    EndIfTerminationRequested();
+    TerminalLost();
 }
 
 void Wake() {
@@ -133,9 +152,15 @@ void Wake() {
     errno = savedErrno;
 }
 
+// The handler is installed without SA_RESTART, so the main thread's system call returns with
+// EINTR. A signal that another thread (an audio library's) took is passed to the main thread,
+// whose thread id is the process id.
 void OnTerminateSignal(int signalNumber) {
-    if (gTerminateSignal == 0) gTerminateSignal = signalNumber;
+    const int savedErrno = errno;
+    lifecycle::RequestTermination(signalNumber);
     Wake();
+    if (gettid() != getpid()) tgkill(getpid(), getpid(), signalNumber);
+    errno = savedErrno;
 }
 
 void OnResize(int) {
@@ -193,12 +218,15 @@ void Draw() {
 
 // Acts on the flags the signal handlers set. Returns true when the display must be redrawn.
 bool HandleSignals() {
-    if (gTerminateSignal != 0) EndBySignal(gTerminateSignal);
+    EndIfTerminationRequested();
     bool redraw = false;
     if (gContinued) {
         gContinued = 0;
         while (tcsetattr(gTty, TCSADRAIN, &gRawTermios) != 0) {
-            if (errno != EINTR) TerminalLost();
+            if (!Retry()) {
+                EndIfTerminationRequested();
+                TerminalLost();
+            }
         }
         gOwnsTerminal = 1;
         WriteTty(kEnterBytes, sizeof kEnterBytes - 1);
@@ -257,7 +285,8 @@ void ReadInput() {
             if (static_cast<std::size_t>(count) < sizeof buffer) return;
         } else if (count == 0 || errno == EAGAIN) {
             return;
-        } else if (errno != EINTR) {
+        } else if (!Retry()) {
+            EndIfTerminationRequested();
             TerminalLost();
         }
     }
@@ -290,6 +319,7 @@ void WaitForInput(std::optional<uint64_t> deadlineNs) {
     pollfd fds[2] = {{gTty, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
     const int ready = ppoll(fds, 2, timeoutPointer, nullptr);
     if (ready < 0 && errno != EINTR) TerminalLost();
+    EndIfTerminationRequested();
     if (ready > 0) {
         if (fds[1].revents & POLLIN) DrainWakePipe();
         if (fds[0].revents & POLLIN) ReadInput();
@@ -368,7 +398,7 @@ void Open(std::string_view colour) {
     }
 
     for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
-        Install(signalNumber, OnTerminateSignal, SA_RESTART);
+        Install(signalNumber, OnTerminateSignal, 0);
     }
     Install(SIGWINCH, OnResize, SA_RESTART);
     Install(SIGCONT, OnContinue, SA_RESTART);
@@ -376,8 +406,11 @@ void Open(std::string_view colour) {
     for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         Install(signalNumber, OnCrash, SA_RESETHAND | SA_NODEFER);
     }
-    // A closed standard output shows as a failed write, not as a silent death in raw mode.
+    // A closed standard output shows as a failed write, not as a silent death in raw mode; a
+    // write over the file-size limit fails with EFBIG (the answer file's error stop) instead of
+    // killing the process.
     Install(SIGPIPE, SIG_IGN, 0);
+    Install(SIGXFSZ, SIG_IGN, 0);
 
     // Nothing a library writes to standard error may land on the display; standard error that
     // already goes to a file or a pipe is left there.
@@ -457,6 +490,7 @@ bool StandardOutputIsDisplay() { return gStdoutIsDisplay; }
 void WriteStandardOutputRaw(std::string_view bytes) {
     if (WriteAll(STDOUT_FILENO, bytes.data(), bytes.size())) return;
     const int error = errno;
+    EndIfTerminationRequested();               // a reader that stopped reading, and a signal
     if (error == EPIPE) EndBySignal(SIGPIPE);  // the reader went away: end as a broken pipe does
     if (!gEnding) {
         gEnding = true;
@@ -476,12 +510,18 @@ void WriteStandardOutputRaw(std::string_view bytes) {
 }
 
 [[noreturn]] void ErrorStop(int exitCode, std::string_view message) {
+    // A file operation that a termination signal interrupted failed because of it: the end is
+    // the signal's, with every recorded byte written out.
+    if (!gEnding) EndIfTerminationRequested();
     gEnding = true;
     lifecycle::RunEndHooks();
-    Restore();
+    if (gOwnsTerminal && !RestoreTerminal()) {
+        ReportToStderr("cannot give the terminal back", errno);
+    }
     if (!WriteAll(STDOUT_FILENO, message.data(), message.size())) {
         ReportToStderr("cannot write the error message to standard output", errno);
     }
+    lifecycle::WriteEndNotes();
     std::exit(exitCode);
 }
 

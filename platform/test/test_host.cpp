@@ -146,6 +146,7 @@ void Reset() {
     gState = TestState{};
     ResetConsole();
     lifecycle::ResetEndHooks();
+    lifecycle::ResetEndNotes();
 }
 
 void TypeKeys(std::string_view bytes) { Enqueue(bytes); }

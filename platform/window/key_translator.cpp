@@ -6,51 +6,14 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/key_codes.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/utf8.h"
 
 namespace corvo::window {
 namespace {
 
-// The PC's key codes: character codes of the control keys, and the scan codes that follow a 0
-// for an extended key.
-constexpr uint8_t kCtrlC = 3;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kExtended = 0;
-constexpr uint8_t kScanCtrlAt = 3;
-constexpr uint8_t kScanShiftTab = 15;
-constexpr uint8_t kScanHome = 71;
-constexpr uint8_t kScanUp = 72;
-constexpr uint8_t kScanPageUp = 73;
-constexpr uint8_t kScanLeft = 75;
-constexpr uint8_t kScanRight = 77;
-constexpr uint8_t kScanEnd = 79;
-constexpr uint8_t kScanDown = 80;
-constexpr uint8_t kScanPageDown = 81;
-constexpr uint8_t kScanInsert = 82;
-constexpr uint8_t kScanDelete = 83;
-constexpr std::array<uint8_t, 12> kScanFunction = {59, 60, 61, 62, 63,  64,
-                                                   65, 66, 67, 68, 133, 134};
-// Alt and a letter: the scan code of the letter's key, A to Z.
-constexpr std::array<uint8_t, 26> kScanAltLetter = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                    36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                    31, 20, 22, 47, 17, 45, 21, 44};
-// Alt and 0 to 9, - and =.
-constexpr std::array<uint8_t, 10> kScanAltDigit = {129, 120, 121, 122, 123,
-                                                   124, 125, 126, 127, 128};
-constexpr uint8_t kScanAltMinus = 130;
-constexpr uint8_t kScanAltEquals = 131;
-
-constexpr uint8_t AltScanCode(uint8_t character) {
-    if (character >= 'a' && character <= 'z') return kScanAltLetter[character - 'a'];
-    if (character >= '0' && character <= '9') return kScanAltDigit[character - '0'];
-    if (character == '-') return kScanAltMinus;
-    if (character == '=') return kScanAltEquals;
-    return 0;
-}
+using namespace keycodes;
 
 // Keys that give the same code whatever the modifiers.
 struct ExtendedKey {
@@ -116,42 +79,6 @@ uint8_t AltCharacter(SDL_Scancode place) {
             return '=';
         default:
             return 0;
-    }
-}
-
-// Calls take(codePoint) for each character of the UTF-8 text; a malformed sequence is skipped
-// up to the next byte that can start a character.
-template <typename Take>
-void ForEachCodePoint(std::string_view text, Take take) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<uint8_t>(text[i++]);
-        int more = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            take(static_cast<char32_t>(lead));
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            more = 1;
-            code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            more = 2;
-            code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            more = 3;
-            code = lead & 0x07;
-        } else {
-            continue;
-        }
-        bool whole = true;
-        for (int k = 0; k < more; ++k) {
-            if (i >= text.size() || (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) {
-                whole = false;
-                break;
-            }
-            code = (code << 6) | (static_cast<uint8_t>(text[i++]) & 0x3F);
-        }
-        if (whole) take(code);
     }
 }
 
@@ -237,12 +164,19 @@ void KeyTranslator::KeyDown(const SDL_Keysym& key) {
     dropNextText_ = keys_.size() != before;
 }
 
-void KeyTranslator::Text(const char* utf8) {
+void KeyTranslator::Text(const char* text) {
     if (std::exchange(dropNextText_, false)) return;
-    ForEachCodePoint(utf8, [this](char32_t c) {
-        const int byte = cp437::ByteFromUnicode(c);
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const auto length =
+            static_cast<std::size_t>(utf8::SequenceLength(static_cast<uint8_t>(rest.front())));
+        const auto character = utf8::Decode(rest.substr(0, length));
+        // A byte that starts no whole character is skipped alone.
+        rest.remove_prefix(character ? length : 1);
+        if (!character) continue;
+        const int byte = cp437::ByteFromUnicode(*character);
         if (byte > 0) keys_.push_back(static_cast<uint8_t>(byte));
-    });
+    }
 }
 
 }  // namespace corvo::window

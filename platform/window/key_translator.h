@@ -28,7 +28,7 @@ class KeyTranslator {
 
   private:
     void KeyDown(const SDL_Keysym& key);
-    void Text(const char* utf8);
+    void Text(const char* text);
     void Extended(uint8_t scanCode);
 
     std::deque<uint8_t> keys_;

@@ -83,11 +83,17 @@ void RunEndHooksOnce() {
     lifecycle::RunEndHooks();
 }
 
+// The end hooks, then the window closed; the end notes follow on standard error.
+void Finish() {
+    RunEndHooksOnce();
+    CloseWindow();
+}
+
 // Ends the program the way a signal asks: end hooks, window closed, 128 + the signal number.
 // Closing the window ends it as a hangup.
 [[noreturn]] void EndBySignal(int signalNumber) {
-    RunEndHooksOnce();
-    CloseWindow();
+    Finish();
+    lifecycle::WriteEndNotes();
     std::exit(kExitSignalBase + signalNumber);
 }
 
@@ -259,8 +265,9 @@ void WriteStandardOutputRaw(std::string_view bytes) {
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) {
             const int error = errno;
-            RunEndHooksOnce();
-            CloseWindow();
+            if (error == EPIPE) EndBySignal(SIGPIPE);  // the reader went away
+            Finish();
+            lifecycle::WriteEndNotes();
             std::fprintf(stderr, "corvo: cannot write to standard output: %s\n",
                          std::strerror(error));
             std::exit(1);
@@ -271,19 +278,19 @@ void WriteStandardOutputRaw(std::string_view bytes) {
 
 [[noreturn]] void EndProgram(int exitCode) {
     Present();
-    RunEndHooksOnce();
-    CloseWindow();
+    Finish();
+    lifecycle::WriteEndNotes();
     std::exit(exitCode);
 }
 
 [[noreturn]] void ErrorStop(int exitCode, std::string_view message) {
-    RunEndHooksOnce();
-    CloseWindow();
+    Finish();
     if (std::fwrite(message.data(), 1, message.size(), stdout) != message.size() ||
         std::fflush(stdout) != 0) {
         std::fprintf(stderr, "corvo: cannot write the error message to standard output: %s\n",
                      std::strerror(errno));
     }
+    lifecycle::WriteEndNotes();
     std::exit(exitCode);
 }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/lifecycle.h"
 #include "scenario.h"
 
@@ -113,15 +117,54 @@ TEST_F(AnswerTest, EscWritesOutEverythingRecordedAndTheFileStaysOpen) {
               "2");
 }
 
-TEST_F(AnswerTest, CreateTruncatesAnExistingFile) {
-    {
-        FILE* f = std::fopen(kAnswerFileName, "wb");
-        std::fputs("an older application", f);
-        std::fclose(f);
+// An earlier application is never lost: a file with content under the name moves to the next
+// numbered backup name, as GNU's numbered backups pick it, and a note says so at the end.
+TEST_F(AnswerTest, CreateKeepsAnEarlierApplicationAside) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // name and content, before
+        std::string keptAs;                                      // empty: nothing moved
+    };
+    const Case cases[] = {
+        {"no file", {}, ""},
+        {"an empty file is used as it is", {{"vododara.app", ""}}, ""},
+        {"the first backup", {{"vododara.app", "an older application"}}, "vododara.app.~1~"},
+        {"one above the highest number",
+         {{"vododara.app", "an older application"},
+          {"vododara.app.~1~", "first"},
+          {"vododara.app.~3~", "third"},
+          {"vododara.app.~02~", "no number"},
+          {"vododara.app.~x~", "no number"},
+          {"vododara.app.~5", "no number"},
+          {"other.app.~9~", "another name"}},
+         "vododara.app.~4~"},
+    };
+    for (const Case& c : cases) {
+        StartAfresh();
+        for (const auto& [name, content] : c.files) {
+            FILE* f = std::fopen(name.c_str(), "wb");
+            ASSERT_NE(f, nullptr) << c.name;
+            std::fputs(content.c_str(), f);
+            std::fclose(f);
+        }
+        CreateAnswerFile(kTestSite);
+        AppendAnswerText("new", kTestSite);
+        CloseAnswerFile(kTestSite);
+        EXPECT_EQ(ReadFile(kAnswerFileName), "new") << c.name;
+        for (const auto& [name, content] : c.files) {
+            if (name != kAnswerFileName) {
+                EXPECT_EQ(ReadFile(name), content) << c.name;
+            }
+        }
+        const auto notes = lifecycle::EndNotes();
+        if (c.keptAs.empty()) {
+            EXPECT_TRUE(notes.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(ReadFile(c.keptAs), "an older application") << c.name;
+        ASSERT_EQ(notes.size(), 1u) << c.name;
+        EXPECT_EQ(notes[0], "the earlier vododara.app was kept as " + c.keptAs) << c.name;
     }
-    CreateAnswerFile(kTestSite);
-    EXPECT_EQ(ReadFile(kAnswerFileName), "");
-    CloseAnswerFile(kTestSite);
 }
 
 TEST_F(AnswerTest, TheEndHookWritesWhatIsStillBuffered) {

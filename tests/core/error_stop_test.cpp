@@ -1,6 +1,8 @@
 // The error stop: each failing answer-file operation prints its message in its exact form, ends
 // the program with its code, and releases the music on the way out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <regex>
 
 #include "app/program.h"
+#include "platform/lifecycle.h"
 #include "platform/player.h"
 #include "scenario.h"
 
@@ -60,12 +63,43 @@ TEST_F(ErrorStopTest, ALinkUnderTheNameIsNeverFollowed) {
     EXPECT_EQ(ReadFile("precious.txt"), "keep me");
 }
 
+TEST_F(ErrorStopTest, ANamedPipeUnderTheNameIs106AtOnce) {
+    ASSERT_EQ(::mkfifo("vododara.app", 0666), 0);
+    // Without a reader the open would wait for one; with a reader it would open the pipe.
+    EXPECT_EQ(Run("", ""), 106);
+    ExpectMessage(106);
+    const int reader = ::open("vododara.app", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    StartAfresh();
+    ASSERT_EQ(::mkfifo("vododara.app", 0666), 0);
+    EXPECT_EQ(Run("", ""), 106);
+    ::close(reader);
+}
+
+// A second copy in the same folder finds the file locked: it ends without touching the file,
+// which keeps the first copy's bytes and is not renamed aside.
+TEST_F(ErrorStopTest, AFileAnotherCopyHoldsIs107) {
+    {
+        FILE* f = std::fopen("vododara.app", "wb");
+        std::fputs("the first copy's answers", f);
+        std::fclose(f);
+    }
+    const int first = ::open("vododara.app", O_WRONLY);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(::flock(first, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(Run("", ""), 107);
+    ExpectMessage(107);
+    EXPECT_EQ(ReadFile("vododara.app"), "the first copy's answers");
+    EXPECT_FALSE(std::filesystem::exists("vododara.app.~1~"));
+    EXPECT_TRUE(lifecycle::EndNotes().empty());
+    ::close(first);
+}
+
 TEST_F(ErrorStopTest, EachCallSiteHasItsOwnLocation) {
     std::filesystem::create_directory("vododara.app");
     Run("", "");
     const std::string artist = testhost::ErrorMessage();
-    TearDown();
-    SetUp();
+    StartAfresh();
     std::filesystem::create_directory("vododara.app");
     Run(Key(0, 77), "");
     EXPECT_NE(testhost::ErrorMessage(), artist);

@@ -87,13 +87,12 @@ TEST_F(MenuTest, TheHighlightMovesAndWraps) {
         {"Ctrl-Break changes nothing", Key(3) + kRight, 1},
     };
     for (const auto& c : cases) {
-        SetUp();
+        StartAfresh();
         const DisplayModel d = MenuAfter(c.keys);
         EXPECT_EQ(Highlighted(d), c.highlighted) << c.name;
         EXPECT_EQ(RowText(d, 19, 6, 75),
                   "APPLY AS ARTIST | APPLY AS WRITER | APPLY AS CODER | APPLY AS MUSICIAN")
             << c.name;
-        TearDown();
     }
 }
 

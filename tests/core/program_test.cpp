@@ -102,7 +102,7 @@ TEST_F(ProgramRunTest, AQuestionnairePathStartsItsExitInTheDark) {
 TEST_F(ProgramRunTest, TheDisplayFoundAtStartIsPutBack) {
     for (const std::string& keys :
          std::vector<std::string>{"h" + Key(27), "p" + Key(27), "a\r" + std::string(15, '\r')}) {
-        SetUp();
+        StartAfresh();
         FillFoundDisplay();
         const DisplayModel found = gDisplay;
         testhost::TypeKeys(keys);
@@ -114,7 +114,6 @@ TEST_F(ProgramRunTest, TheDisplayFoundAtStartIsPutBack) {
         EXPECT_EQ(end.cursorRow, 7) << keys;
         EXPECT_EQ(end.cursorStart, 6) << keys;  // an underline, whatever shape it had
         EXPECT_EQ(end.cursorEnd, 7) << keys;
-        TearDown();
     }
 }
 

@@ -82,12 +82,11 @@ TEST_F(QuestionnaireTest, EveryRoleAnsweredWithEnterAloneLeavesItsFile) {
                           {kCoder, coder, 187},
                           {kMusician, musician, 196}};
     for (const auto& c : cases) {
-        SetUp();
+        StartAfresh();
         EXPECT_EQ(Interview(c.role, Repeat("\r", 15)), 0) << "role " << c.role;
         EXPECT_EQ(ReadFile(kAnswerFileName), c.file) << "role " << c.role;
         EXPECT_EQ(ReadFile(kAnswerFileName).size(), c.bytes) << "role " << c.role;
         EXPECT_FALSE(KeyWaiting()) << "15 answers take exactly 15 Enters";
-        TearDown();
     }
 }
 
@@ -130,8 +129,7 @@ TEST_F(QuestionnaireTest, TheArtistsAnswersAreBlankedBeforeQuestionA) {
     for (const auto& row : artist) EXPECT_EQ(row, "        ");
 
     for (int16_t role : {kWriter, kCoder, kMusician}) {
-        TearDown();
-        SetUp();
+        StartAfresh();
         const auto rows = answersWhileQuestionA(role);
         ASSERT_EQ(rows.size(), 6u) << "role " << role;
         EXPECT_EQ(rows[0], "one     ") << "role " << role;
@@ -172,8 +170,7 @@ TEST_F(QuestionnaireTest, TheClosingLinesNameTheBoardPerRoleInsideTheFrame) {
         {kMusician, kBoardLine + ".."},
     };
     for (const auto& [role, line] : cases) {
-        TearDown();
-        SetUp();
+        StartAfresh();
         std::string third;
         std::string fourth;
         std::string frame;

@@ -36,21 +36,33 @@ inline uint8_t AttributeAt(const DisplayModel& display, int column, int row) {
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Set up again inside a test: the earlier folder goes first, so none is left behind.
+        if (!folder_.empty()) TearDown();
         previous_ = std::filesystem::current_path();
         folder_ = std::filesystem::temp_directory_path() /
                   ("corvo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         std::filesystem::current_path(folder_);
-        testhost::Reset();
-        recplayer::Reset();
-        ResetAnswerFile();
-        ResetDisplaySnapshot();
+        StartAfresh();
     }
     void TearDown() override {
         ResetAnswerFile();
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(folder_);
+        EXPECT_FALSE(std::filesystem::exists(folder_)) << folder_ << " was left behind";
+        folder_.clear();
+    }
+    // Everything the program touches back at the start and the test's folder emptied: for a
+    // table of whole runs inside one test, each in the same folder.
+    void StartAfresh() {
+        ResetAnswerFile();
+        testhost::Reset();
+        recplayer::Reset();
+        ResetDisplaySnapshot();
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            std::filesystem::remove_all(entry.path());
+        }
     }
     std::string ReadFile(const std::string& name) const;
     std::filesystem::path folder_;

@@ -6,9 +6,11 @@
 RUN_DIR=""
 BEFORE=""
 MARKER=""
+SETTINGS_BEFORE=""
 
 # fault_start NAME COMMAND...: a fresh pane that runs COMMAND in the run folder; BEFORE holds
-# the pane as it was before the program started. e2e_setup must have run.
+# the pane as it was before the program started and SETTINGS_BEFORE its terminal's settings
+# (stty -g). e2e_setup must have run.
 fault_start() {
     MARKER="corvo fault run: $1"
     shift
@@ -16,6 +18,7 @@ fault_start() {
     e2e_start "$MARKER" "$@"
     e2e_wait_for_text "$MARKER" 30
     BEFORE=$(e2e_capture)
+    SETTINGS_BEFORE=$(stty -g -F "$(e2e_tmux display-message -p -t e2e '#{pane_tty}')")
     e2e_go
 }
 
@@ -49,6 +52,41 @@ fault_expect_status() {
 
 fault_expect_pane_as_before() {
     [ "$(e2e_capture)" = "$BEFORE" ] || e2e_fail "the pane does not show what it showed before"
+}
+
+# The pane's terminal has the settings it had before the program started: nothing left raw.
+fault_expect_settings_as_before() {
+    local tty
+    tty=$(e2e_tmux display-message -p -t e2e '#{pane_tty}')
+    [ "$(stty -g -F "$tty")" = "$SETTINGS_BEFORE" ] ||
+        e2e_fail "the terminal's settings changed: $(stty -a -F "$tty" | tr '\n' ' ')"
+}
+
+# The pane's lines that are not blank, lines longer than the pane joined.
+fault_shown_lines() { e2e_tmux capture-pane -p -J -t e2e | sed 's/ *$//' | grep -v '^$'; }
+
+# fault_expect_pane_with_notes LINE...: the pane shows what it showed before (its first line,
+# the rest blank) and below it exactly these lines, which the program wrote on standard error
+# after it gave the terminal back.
+fault_expect_pane_with_notes() {
+    [ "$(printf '%s\n' "$BEFORE" | grep -v '^$')" = "$MARKER" ] ||
+        e2e_fail "the pane held more than the marker before the run"
+    local expected
+    expected=$(printf '%s\n' "$MARKER" "$@")
+    [ "$(fault_shown_lines)" = "$expected" ] || e2e_fail "the pane does not show the marker and:
+$expected"
+}
+
+# fault_expect_one_note PREFIX: as above with one line, which starts with PREFIX.
+fault_expect_one_note() {
+    local shown
+    shown=$(fault_shown_lines)
+    [ "$(printf '%s\n' "$shown" | sed -n 1p)" = "$MARKER" ] || e2e_fail "the pane lost its first line"
+    [ "$(printf '%s\n' "$shown" | wc -l)" = 2 ] || e2e_fail "the pane does not show one note"
+    case "$(printf '%s\n' "$shown" | sed -n 2p)" in
+        "$1"*) ;;
+        *) e2e_fail "the note below the first line does not start with: $1" ;;
+    esac
 }
 
 # fault_expect_file BYTES: the answer file holds exactly BYTES (given with printf escapes).

@@ -3,7 +3,8 @@
 #   stdout_file: standard output redirected to a file: the device list and prompt go to the
 #                file, the display stays on the terminal, and the run ends normally.
 #   no_audio:    SDL pointed at an audio driver that does not exist: the list has no Sound
-#                Blaster, the PC Speaker can still be chosen, and the run ends normally.
+#                Blaster, the PC Speaker can still be chosen, the run ends normally, and a
+#                note on standard error says that the audio output did not open.
 # Usage: output.sh CORVO stdout_file|no_audio
 set -u
 corvo=$(readlink -f "$1")
@@ -31,6 +32,7 @@ stdout_to_file() {
 }
 
 no_audio() {
+    cp "$(dirname "$0")/../../music/vododara.dat" "$E2E_DIR/run/" || e2e_fail "no module to copy"
     fault_start "no audio device" env SDL_AUDIODRIVER=corvo-no-such-driver "$corvo"
     e2e_wait_for_text "Select an output device" 60
     e2e_shows "Sound Blaster" && e2e_fail "Sound Blaster listed without an audio device"
@@ -39,7 +41,7 @@ no_audio() {
     e2e_wait_for_text "APPLY AS ARTIST" 60
     e2e_send_keys Escape
     fault_expect_status 0
-    fault_expect_pane_as_before
+    fault_expect_one_note "corvo: no music: the audio output did not open: "
 }
 
 e2e_setup

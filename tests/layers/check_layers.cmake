@@ -16,7 +16,7 @@ set(kLayers
   "platform: platform"
   "platform/terminal: platform/terminal platform platform/found screen/display.h"
   "platform/found: platform/found platform screen/display.h"
-  "platform/window: platform/window platform platform/found platform/raster platform/terminal/cp437.h screen/display.h"
+  "platform/window: platform/window platform platform/found platform/raster platform/terminal/cp437.h platform/terminal/utf8.h screen/display.h"
   "platform/test: platform/test platform screen"
   "platform/player: platform/player platform"
   "platform/raster: platform/raster screen/display.h"

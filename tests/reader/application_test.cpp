@@ -109,7 +109,7 @@ class RoundTripTest : public testing::ProgramTest {};
 
 TEST_F(RoundTripTest, TheReaderGivesEachAnswerAsTheScreenShowedIt) {
     for (int16_t role = 0; role < kRoleCount; ++role) {
-        SetUp();
+        StartAfresh();
         // Each role answers the scripts from a different start, so every script meets other rows.
         std::vector<const Script*> scripts;
         for (std::size_t i = 0; i < kScripts.size(); ++i) {

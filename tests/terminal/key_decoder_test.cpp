@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -91,19 +92,51 @@ TEST(KeyDecoder, PlainBytesAndControls) {
         {"delete byte is backspace", "\x7f", "\x08"},
         {"backspace", "\x08", "\x08"},
         {"enter", "\r", "\r"},
-        {"line feed is enter", "\n", "\r"},
+        {"line feed is ctrl-j, not enter", "\n", "\n"},
+        {"crlf", "\r\n", "\r\n"},
         {"tab", "\t", "\t"},
         {"ctrl-c", "\x03", "\x03"},
         {"ctrl-z passes", "\x1a", "\x1a"},
         {"ctrl-space", std::string(1, '\0'), Extended(3)},
         {"lone esc", "\x1b", "\x1b"},
-        {"esc then a letter", "\x1bx", "\x1bx"},
+        {"esc then a letter at once is alt", "\x1bx", Extended(45)},
+        {"esc then a capital at once is alt", "\x1bX", Extended(45)},
+        {"alt minus and equals", "\x1b-\x1b=", Extended(130) + Extended(131)},
+        {"esc then punctuation", "\x1b.", "\x1b."},
+        {"alt o alone", "\x1bO", Extended(24)},
+        {"alt o then a space", "\x1bO ", Extended(24) + " "},
         {"esc esc", "\x1b\x1b", "\x1b\x1b"},
         {"esc then enter", "\x1b\r", "\x1b\r"},
         {"keys around a sequence", "ab\x1b[Bcd", "ab" + Extended(80) + "cd"},
         {"a run of arrows", "\x1b[A\x1b[A\x1b[D", Extended(72) + Extended(72) + Extended(75)},
     };
     for (const Case& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.name;
+}
+
+// Alt with a letter or digit is sent as Esc and the key; the PC gives the key's scan code, by
+// the rows of the keyboard.
+TEST(KeyDecoder, AltWithEveryLetterAndDigitIsTheKeysScanCode) {
+    struct Row {
+        std::string_view keys;
+        int firstScanCode;
+    };
+    constexpr Row kRows[] = {
+        {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}, {"1234567890", 120}};
+    for (const Row& row : kRows) {
+        for (std::size_t i = 0; i < row.keys.size(); ++i) {
+            const char key = row.keys[i];
+            const std::string expected = Extended(row.firstScanCode + static_cast<int>(i));
+            EXPECT_EQ(Decode(std::string({'\x1b', key})), expected) << "alt " << key;
+            // Alt with Shift: the same key
+            const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+            EXPECT_EQ(Decode(std::string({'\x1b', upper})), expected) << "alt shift " << upper;
+            // An Esc that waited past the timeout stays Esc, and the key is the plain key.
+            KeyDecoder decoder;
+            decoder.Feed(0x1b, 0);
+            decoder.Feed(static_cast<uint8_t>(key), KeyDecoder::kEscapeTimeoutNs);
+            EXPECT_EQ(Drain(decoder), std::string({'\x1b', key})) << "esc, pause, " << key;
+        }
+    }
 }
 
 TEST(KeyDecoder, UnknownBrokenAndInvalidInputIsDropped) {
@@ -118,7 +151,6 @@ TEST(KeyDecoder, UnknownBrokenAndInvalidInputIsDropped) {
         {"sequence cut by esc", "\x1b[1\x1b[A", Extended(72)},
         {"endless parameters", "\x1b[" + std::string(40, '1') + "Ab", "b"},
         {"sequence left open", "\x1b[1;5", ""},
-        {"ss3 left open", "\x1bO", ""},
         {"e acute", "\xc3\xa9", "\x82"},
         {"full block", "\xe2\x96\x88", "\xdb"},
         {"smiley", "\xe2\x98\xba", "\x01"},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <sstream>
 #include <string>
@@ -29,6 +30,11 @@ DisplayModel BlankModel() {
     return model;
 }
 
+// A 6-bit DAC level as 8 bits, computed apart from the renderer: the nearest of level x 255 / 63.
+uint8_t LinearLevel(uint8_t level6) {
+    return static_cast<uint8_t>(std::lround(level6 * 255.0 / 63.0));
+}
+
 // On the Linux console a cell holds a colour number, and the palette entry the colour.
 uint32_t ShownColour(const VirtualTerminal& vt, uint32_t colour, ColourDepth depth) {
     if (depth != ColourDepth::kLinuxConsole || (colour & VtCell::kConsole) == 0) return colour;
@@ -37,9 +43,9 @@ uint32_t ShownColour(const VirtualTerminal& vt, uint32_t colour, ColourDepth dep
 
 uint32_t ExpectedColour(const DisplayModel& model, int colourIndex, ColourDepth depth) {
     const DacRegister dac = model.dac[kAttributeMap[colourIndex]];
-    const uint8_t red = ExpandDac(dac.red);
-    const uint8_t green = ExpandDac(dac.green);
-    const uint8_t blue = ExpandDac(dac.blue);
+    const uint8_t red = LinearLevel(dac.red);
+    const uint8_t green = LinearLevel(dac.green);
+    const uint8_t blue = LinearLevel(dac.blue);
     if (depth == ColourDepth::kXterm256) {
         return VtCell::kIndexed | NearestXterm256(red, green, blue);
     }
@@ -84,7 +90,8 @@ void ExpectShows(const VirtualTerminal& vt, const DisplayModel& model, TerminalS
     if (!hidden) {
         EXPECT_EQ(vt.CursorColumn(), left + model.cursorColumn - 1);
         EXPECT_EQ(vt.CursorRow(), top + model.cursorRow - 1);
-        EXPECT_EQ(vt.CursorShape(), model.cursorStart == 6 && model.cursorEnd == 7 ? 4 : 2);
+        // DECSCUSR 3 is the blinking underline, 1 the blinking block.
+        EXPECT_EQ(vt.CursorShape(), model.cursorStart == 6 && model.cursorEnd == 7 ? 3 : 1);
     }
 }
 
@@ -313,6 +320,20 @@ TEST(Renderer, TheLinuxConsoleFadesThroughItsPaletteAlone) {
     small.Replay(bytes);
     EXPECT_EQ(small.ConsoleRgb(7), 0xaaaaaau);
     EXPECT_TRUE(small.Faults().empty());
+}
+
+TEST(Renderer, DacLevelsExpandLinearly) {
+    // Every 6-bit level and its 8-bit colour, level x 255 / 63 rounded, written out.
+    constexpr uint8_t kExpected[64] = {
+        0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  45,  49,  53,  57,  61,
+        65,  69,  73,  77,  81,  85,  89,  93,  97,  101, 105, 109, 113, 117, 121, 125,
+        130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174, 178, 182, 186, 190,
+        194, 198, 202, 206, 210, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255,
+    };
+    for (int level = 0; level < 64; ++level) {
+        EXPECT_EQ(ExpandDac(static_cast<uint8_t>(level)), kExpected[level]) << "level " << level;
+        EXPECT_EQ(LinearLevel(static_cast<uint8_t>(level)), kExpected[level]) << "level " << level;
+    }
 }
 
 TEST(Renderer, NearestXtermColours) {

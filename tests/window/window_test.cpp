@@ -232,6 +232,7 @@ TEST_F(WindowTest, KeysReachTheProgramAsThePcGivesThem) {
         {"e acute", {Key(SDLK_e), Text("\xC3\xA9")}, {130}},
         {"two characters in one text", {Text("\xC3\xBC!")}, {129, '!'}},
         {"no code page 437 glyph", {Text("\xE2\x82\xAC")}, {}},
+        {"a byte that starts no character", {Text("\xC3(\x80")}, {'('}},
         {"AltGr types its character", {Key(SDLK_q, KMOD_RALT), Text("@")}, {'@'}},
         {"Enter", {Key(SDLK_RETURN)}, {13}},
         {"keypad Enter", {Key(SDLK_KP_ENTER)}, {13}},

@@ -1,0 +1,64 @@
+// The PC keyboard's key codes as the BIOS gives them: the character codes of the control keys and
+// the scan codes that follow a 0 for an extended key. The terminal's key decoder and the window's
+// key translation both take them from here, so every realization delivers the same bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace corvo::keycodes {
+
+// Character codes.
+constexpr uint8_t kCtrlC = 3;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kLineFeed = 10;  // Ctrl-J, and Ctrl-Enter on the PC
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEsc = 27;
+// An extended key arrives as this byte and then its scan code.
+constexpr uint8_t kExtended = 0;
+
+// Scan codes of the extended keys.
+constexpr uint8_t kScanCtrlAt = 3;  // Ctrl-@ and Ctrl-Space
+constexpr uint8_t kScanShiftTab = 15;
+constexpr uint8_t kScanHome = 71;
+constexpr uint8_t kScanUp = 72;
+constexpr uint8_t kScanPageUp = 73;
+constexpr uint8_t kScanLeft = 75;
+constexpr uint8_t kScanRight = 77;
+constexpr uint8_t kScanEnd = 79;
+constexpr uint8_t kScanDown = 80;
+constexpr uint8_t kScanPageDown = 81;
+constexpr uint8_t kScanInsert = 82;
+constexpr uint8_t kScanDelete = 83;
+
+// F1 to F12: F1-F10 are 59-68, F11 and F12 came later as 133 and 134.
+constexpr std::array<uint8_t, 12> kScanFunction = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134};
+
+// Alt and a letter, A to Z: the scan code of the letter's key (rows Q..P 16-25, A..L 30-38,
+// Z..M 44-50).
+constexpr std::array<uint8_t, 26> kScanAltLetter = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A B C D E F G H I J K L M
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N O P Q R S T U V W X Y Z
+};
+
+// Alt and a key of the top row: 1 to 9 are 120-128, 0 is 129, - is 130 and = is 131.
+constexpr std::array<uint8_t, 10> kScanAltDigit = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
+constexpr uint8_t kScanAltMinus = 130;
+constexpr uint8_t kScanAltEquals = 131;
+
+// The scan code that Alt and the character gives (either case of a letter), or 0 for none.
+constexpr uint8_t AltScanCode(uint8_t character) {
+    if (character >= 'a' && character <= 'z') return kScanAltLetter[character - 'a'];
+    if (character >= 'A' && character <= 'Z') return kScanAltLetter[character - 'A'];
+    if (character >= '0' && character <= '9') return kScanAltDigit[character - '0'];
+    if (character == '-') return kScanAltMinus;
+    if (character == '=') return kScanAltEquals;
+    return 0;
+}
+
+static_assert(AltScanCode('q') == 16 && AltScanCode('P') == 25 && AltScanCode('a') == 30 &&
+              AltScanCode('l') == 38 && AltScanCode('z') == 44 && AltScanCode('M') == 50);
+static_assert(AltScanCode('1') == 120 && AltScanCode('0') == 129 && AltScanCode('!') == 0);
+
+}  // namespace corvo::keycodes

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs that meet an earlier application or another copy in the same folder.
+#   kept:   vododara.app holds an earlier application (every byte value) and vododara.app.~1~
+#           exists: choosing a role moves the application to vododara.app.~2~ byte for byte,
+#           leaves ~1~ alone, starts a new file (the title, the label and a key typed before a
+#           SIGTERM), and a note after the run says where it went.
+#   second: a second copy started in the same folder (its own terminal) while the first is in
+#           its questionnaire ends at its Enter with 107; the first goes on and its file is the
+#           same as a run alone, and nothing was renamed aside.
+# Usage: copies.sh CORVO kept|second
+set -u
+corvo=$(readlink -f "$1")
+. "$(dirname "$0")/lib.sh"
+
+enter='\r\r\n'
+artist_all_enter="Corvo Artist Application\\r\\nUser Handle - $enter$enter"
+artist_all_enter+="Age - \\r\\n${enter}City/State - ${enter}Voice # - ${enter}Modeming - $enter"
+artist_all_enter+="Drawing for - ${enter}Draws - ${enter}Affils - ${enter}Self Rating - $enter"
+artist_all_enter+="Comments - \\r\\n$enter$enter$enter$enter$enter"
+
+kept() {
+    local byte
+    for byte in $(seq 0 255); do printf "\\$(printf '%03o' "$byte")"; done >"$E2E_DIR/earlier.app"
+    cp "$E2E_DIR/earlier.app" "$E2E_DIR/run/vododara.app"
+    printf 'older still\r\n' >"$E2E_DIR/run/vododara.app.~1~"
+    fault_start "an earlier application" "$corvo"
+    fault_to_first_answer
+    e2e_send_keys -l z
+    fault_wait_for_row 15 "z"
+    kill -s TERM "$(e2e_pid)" || e2e_fail "kill failed"
+    fault_expect_status 143
+    fault_expect_pane_with_notes "corvo: the earlier vododara.app was kept as vododara.app.~2~"
+    cmp "$E2E_DIR/earlier.app" "$RUN_DIR/vododara.app.~2~" >&2 ||
+        e2e_fail "vododara.app.~2~ is not the earlier application byte for byte"
+    [ "$(cat "$RUN_DIR/vododara.app.~1~")" = "$(printf 'older still\r\n')" ] ||
+        e2e_fail "vododara.app.~1~ changed"
+    fault_expect_file 'Corvo Artist Application\r\nUser Handle - z'
+}
+
+# second_capture: the second copy's pane.
+second_capture() { e2e_tmux capture-pane -p -t second; }
+
+second_copy() {
+    fault_start "the first copy" "$corvo"
+    fault_to_first_answer
+    # The second copy in a terminal of its own, in the same folder; its words are arguments.
+    e2e_tmux new-session -d -s second -x 80 -y 25 sh -c \
+        'cd "$1" || exit 1; "$2"; echo "$?" >"$3.tmp" && mv "$3.tmp" "$3"; exec sleep 100000' \
+        sh "$RUN_DIR" "$corvo" "$E2E_DIR/second.status" || e2e_fail "no second session"
+    local deadline=$((SECONDS + 60))
+    until second_capture | grep -qF "Select an output device"; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the second copy never asked for a device"
+        sleep 0.2
+    done
+    e2e_send_keys -t second p
+    until second_capture | grep -qF "APPLY AS ARTIST"; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the second copy never showed the menu"
+        sleep 0.2
+    done
+    e2e_send_keys -t second Enter
+    until [ -e "$E2E_DIR/second.status" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the second copy did not end"
+        sleep 0.2
+    done
+    [ "$(cat "$E2E_DIR/second.status")" = 107 ] ||
+        e2e_fail "the second copy ended with $(cat "$E2E_DIR/second.status"), expected 107"
+    second_capture | grep -qE "^Runtime error 107 at [0-9A-F]{4}:[0-9A-F]{4}\.$" ||
+        e2e_fail "the second copy did not say Runtime error 107"
+    e2e_exited && e2e_fail "the first copy ended"
+    for _ in $(seq 15); do e2e_send_keys Enter; done
+    fault_expect_status 0 240
+    fault_expect_file "$artist_all_enter"
+    [ -z "$(find "$RUN_DIR" -name 'vododara.app.~*')" ] || e2e_fail "a file was renamed aside"
+}
+
+e2e_setup
+case "${2:-}" in
+    kept) kept ;;
+    second) second_copy ;;
+    *) echo "usage: $0 CORVO kept|second" >&2; exit 2 ;;
+esac
+echo "PASS"

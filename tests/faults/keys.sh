@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Keys that terminals send in more than one byte, or in a byte with a second meaning.
+#   alt_menu:   Alt+x and Alt+1 on the menu (Esc and the key in one burst): the menu ignores
+#               them and is still there a second later; Esc then leaves with 0.
+#   alt_answer: Alt+x and Alt+1 in an answer are recorded as 0 and the scan code (45, 120).
+#   ctrl_j:     Ctrl-J (LF) in an answer is recorded as 10, moves the echo a row down and does
+#               not end the answer; Enter does.
+# The answer runs end with SIGTERM, which writes out every recorded byte.
+# Usage: keys.sh CORVO alt_menu|alt_answer|ctrl_j
+set -u
+corvo=$(readlink -f "$1")
+. "$(dirname "$0")/lib.sh"
+
+title='Corvo Artist Application\r\nUser Handle - '
+
+alt_on_the_menu() {
+    fault_start "Alt keys on the menu" "$corvo"
+    fault_to_menu
+    e2e_send_keys M-x
+    e2e_send_keys M-1
+    sleep 1
+    e2e_exited && e2e_fail "an Alt key left the menu"
+    e2e_shows "APPLY AS ARTIST" || e2e_fail "the menu went away"
+    e2e_send_keys Escape
+    fault_expect_status 0
+    fault_expect_pane_as_before
+}
+
+alt_in_an_answer() {
+    fault_start "Alt keys in an answer" "$corvo"
+    fault_to_first_answer
+    e2e_send_keys -l a
+    e2e_send_keys M-x
+    e2e_send_keys M-1
+    e2e_send_keys -l b
+    e2e_send_keys Enter
+    e2e_wait_for_text "Whats your REAL name?" 60
+    kill -s TERM "$(e2e_pid)" || e2e_fail "kill failed"
+    fault_expect_status 143
+    fault_expect_file "${title}a\\000-\\000xb\\r\\r\\n"
+}
+
+ctrl_j_in_an_answer() {
+    fault_start "Ctrl-J in an answer" "$corvo"
+    fault_to_first_answer
+    e2e_send_keys -l c
+    e2e_send_keys C-j
+    e2e_send_keys -l d
+    fault_wait_for_row 16 "d"
+    sleep 1
+    e2e_shows "Whats your REAL name?" && e2e_fail "Ctrl-J ended the answer"
+    e2e_send_keys Enter
+    e2e_wait_for_text "Whats your REAL name?" 60
+    kill -s TERM "$(e2e_pid)" || e2e_fail "kill failed"
+    fault_expect_status 143
+    fault_expect_file "${title}c\\nd\\r\\r\\n"
+}
+
+e2e_setup
+case "${2:-}" in
+    alt_menu) alt_on_the_menu ;;
+    alt_answer) alt_in_an_answer ;;
+    ctrl_j) ctrl_j_in_an_answer ;;
+    *) echo "usage: $0 CORVO alt_menu|alt_answer|ctrl_j" >&2; exit 2 ;;
+esac
+echo "PASS"
