@@ -21,7 +21,10 @@ fail() {
 signalled() {
     local name=$1 signal=$2
     shift 2
+    # The software renderer, with no OpenGL beneath it (its threads are not instrumented for
+    # ThreadSanitizer).
     (cd "$dir/run" && exec env "$@" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+        SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
         setsid "$corvo" </dev/null >"$dir/out" 2>"$dir/err") &
     local pid=$!
     sleep 2

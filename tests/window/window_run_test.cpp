@@ -70,7 +70,11 @@ RunResult RunInWindow(const std::vector<SDL_Event>& keys, std::chrono::seconds c
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(folder.c_str()) != 0) _exit(100);
+        // The software renderer with no OpenGL beneath it: the software OpenGL's threads are
+        // not instrumented for ThreadSanitizer.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         window::Open();
         for (SDL_Event event : keys) {

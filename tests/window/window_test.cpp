@@ -35,10 +35,12 @@ Frame Rasterized(const DisplayModel& model, raster::Phase phase) {
 class WindowTest : public ::testing::Test {
   protected:
     // The offscreen driver and the software renderer, with unsmoothed scaling: the window's
-    // pixels can then be compared with the rasterizer's.
+    // pixels can then be compared with the rasterizer's. No OpenGL under the window's surface
+    // either: the software OpenGL's own threads are not instrumented for ThreadSanitizer.
     static void SetUpTestSuite() {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
         window::Open();
         SDL_SetWindowSize(window::Handle(), kWindowWidth, kWindowHeight);
