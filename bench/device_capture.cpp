@@ -1,6 +1,7 @@
 // Captures what the player sends to the machine's audio output for one device: the module played
 // through PlayModule and SDL's disk driver, as fast as the driver goes, into a raw file of 16-bit
-// mono samples at the program's rate. bench/music_figures.py compares the two devices' captures.
+// mono samples at the program's rate; then kIdleSeconds more at volume 0, the device at rest.
+// bench/music_figures.py compares the two devices' captures.
 // Usage: device_capture MODULE speaker|blaster SECONDS OUTPUT
 #include <sys/stat.h>
 #include <time.h>
@@ -21,16 +22,22 @@ namespace {
 
 constexpr int kBytesPerSample = 2;
 constexpr int kGiveUpSeconds = 60;
+constexpr int kIdleSeconds = 3;
 
 long long FileBytes(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
 }
 
-void SleepMs(long ms) {
-    timespec left{ms / 1000, (ms % 1000) * 1'000'000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+// Waits (bounded) until the capture holds at least the given bytes.
+bool WaitForBytes(const std::string& path, long long bytes) {
+    for (int waitedMs = 0; FileBytes(path) < bytes; waitedMs += 5) {
+        if (waitedMs > kGiveUpSeconds * 1000) return false;
+        timespec left{0, 5'000'000L};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
     }
+    return true;
 }
 
 }  // namespace
@@ -76,16 +83,16 @@ int main(int argc, char** argv) {
                      std::string(corvo::player::LastPlayerFailure()).c_str());
         return 1;
     }
-    const auto wanted = static_cast<long long>(seconds * corvo::kMusicRateHz) * kBytesPerSample;
-    int waitedMs = 0;
-    while (FileBytes(output) < wanted && waitedMs < kGiveUpSeconds * 1000) {
-        SleepMs(5);
-        waitedMs += 5;
-    }
+    const auto bytesPerSecond = static_cast<long long>(corvo::kMusicRateHz) * kBytesPerSample;
+    const auto music = static_cast<long long>(seconds * static_cast<double>(bytesPerSecond));
+    const bool played = WaitForBytes(output, music);
+    corvo::SetVolumes(0, 0, 0, 0);
+    const bool rested = played && WaitForBytes(output, music + kIdleSeconds * bytesPerSecond);
     corvo::StopMusic();
     corvo::lifecycle::RunEndHooks();
-    if (FileBytes(output) < wanted) {
-        std::fprintf(stderr, "device_capture: the capture stayed short of %.1f s\n", seconds);
+    if (!rested) {
+        std::fprintf(stderr, "device_capture: the capture stayed short of %.1f s\n",
+                     seconds + kIdleSeconds);
         return 1;
     }
     return 0;

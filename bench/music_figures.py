@@ -4,7 +4,7 @@ program's 10,000 Hz, each channel alone too, and the player's two device charact
 through SDL's disk driver. Prints markdown tables; draws a spectrogram and a loudness plot.
 
 Usage: bench/music_figures.py [--module music/vododara.dat] [--build build-release]
-                              [--pictures docs/music] [--lead 3] [--bass 2]
+                              [--pictures docs/music] [--lead 3] [--bass 2] [--names a,b,...]
 Needs openmpt123, xmp, python3-numpy and python3-matplotlib; builds bench/device_capture in the
 given build folder (configured as bench/run.sh does when it is missing).
 """
@@ -32,6 +32,7 @@ SUSTAINED_ROWS = 4
 CLIP_LEVEL = 1.0
 SILENT_DBFS = -60.0
 CAPTURE_SECONDS = 40.0
+IDLE_SECONDS = 3  # what device_capture records at volume 0 after the music
 PROGRAM_RATE_HZ = 10000
 
 
@@ -158,8 +159,11 @@ def render_xmp(module_bytes, rate_hz, folder):
     with open(path, "wb") as f:
         f.write(module_bytes)
     raw = os.path.join(folder, "xmp.raw")
-    subprocess.run(["xmp", "--quiet", "--nocmd", "--mono", "--frequency", str(rate_hz),
-                    "--output-file", raw, path], check=True, stdout=subprocess.DEVNULL)
+    result = subprocess.run(["xmp", "--quiet", "--nocmd", "--mono", "--frequency", str(rate_hz),
+                             "--output-file", raw, path], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, check=False)
+    if result.returncode != 0:
+        raise SystemExit("xmp failed: " + result.stderr.decode(errors="replace"))
     return np.fromfile(raw, dtype="<i2").astype(np.float64) / 32768.0
 
 
@@ -250,7 +254,11 @@ def capture(build, module_path, device, folder):
     subprocess.run([os.path.join(build, "bench", "device_capture"), module_path, device,
                     str(CAPTURE_SECONDS), path], check=True)
     samples = np.fromfile(path, dtype="<i2").astype(np.float64) / 32768.0
-    return samples[:int(CAPTURE_SECONDS * PROGRAM_RATE_HZ)]
+    music = int(CAPTURE_SECONDS * PROGRAM_RATE_HZ)
+    # The volume goes to 0 once the music's seconds are written; the disk driver may have run
+    # a second ahead or more, so the rest is read from two seconds after.
+    rest = samples[music + 2 * PROGRAM_RATE_HZ:music + IDLE_SECONDS * PROGRAM_RATE_HZ]
+    return samples[:music], rest
 
 
 def incoherent_share(reference, heard, rate_hz, segment=2048):
@@ -286,14 +294,18 @@ def pictures(signal, rate_hz, sections, folder):
 
     os.makedirs(folder, exist_ok=True)
     fig, ax = plt.subplots(figsize=(10, 4), dpi=100)
-    ax.specgram(signal, NFFT=2048, Fs=rate_hz, noverlap=1024, cmap="magma", vmin=-130)
+    spectrum, _, _, image = ax.specgram(signal, NFFT=2048, Fs=rate_hz, noverlap=0,
+                                        cmap=plt.get_cmap("magma", 20))
+    top = 10.0 * np.log10(np.max(spectrum))
+    image.set_clim(top - 90.0, top)
+    ax.set_xlim(0, len(signal) / rate_hz)
     ax.set_ylim(0, 12000)
     ax.set_xlabel("seconds")
     ax.set_ylabel("Hz")
     ax.set_title("vododara.dat, one pass, rendered at %d Hz" % rate_hz)
-    for start, _, label in sections:
+    for index, (start, _, label) in enumerate(sections):
         ax.axvline(start, color="white", linewidth=0.6)
-        ax.text(start + 0.3, 11300, label, color="white", fontsize=7)
+        ax.text(start + 0.3, 11300 - 700 * (index % 2), label, color="white", fontsize=6.5)
     fig.tight_layout()
     fig.savefig(os.path.join(folder, "spectrogram.png"))
     plt.close(fig)
@@ -306,12 +318,13 @@ def pictures(signal, rate_hz, sections, folder):
         times.append((i + window / 2) / rate_hz)
         values.append(loudness(signal[i:i + window], rate_hz))
     ax.plot(times, values, linewidth=0.8, color="#1f5f9f", label="400 ms windows")
-    for start, end, label in sections:
+    for index, (start, end, label) in enumerate(sections):
         ax.axvline(start, color="grey", linewidth=0.5)
         level = loudness(signal[int(start * rate_hz):int(end * rate_hz)], rate_hz)
         ax.hlines(level, start, end, color="#c03020", linewidth=1.6)
-        ax.text(start + 0.3, -8.0, label, fontsize=7)
+        ax.text(start + 0.3, -8.0 - 2.5 * (index % 2), label, fontsize=6.5)
     ax.plot([], [], color="#c03020", label="section")
+    ax.set_xlim(0, len(signal) / rate_hz)
     ax.set_ylim(-45, -6)
     ax.set_xlabel("seconds")
     ax.set_ylabel("LUFS (K-weighted)")
@@ -330,6 +343,8 @@ def main():
     parser.add_argument("--pictures", default=None, help="folder for the two pictures")
     parser.add_argument("--lead", type=int, default=3, help="the lead's channel, 1-4")
     parser.add_argument("--bass", type=int, default=2, help="the bass's channel, 1-4")
+    parser.add_argument("--names", default=None,
+                        help="the sections' names in order, one per position, comma-separated")
     args = parser.parse_args()
 
     with open(args.module, "rb") as f:
@@ -337,12 +352,16 @@ def main():
     played, loop_position, song_s = module.walk()
     loop_start_s = next(start for position, row, start, _ in played
                         if position == loop_position and row == 0)
+    names = args.names.split(",") if args.names else []
+    if names and len(names) != module.song_length:
+        raise SystemExit("--names: %d names for %d positions" % (len(names), module.song_length))
     sections = []
     for position in range(module.song_length):
         rows = [p for p in played if p[0] == position]
         if rows:
+            label = "%d:p%d" % (position, module.orders[position])
             sections.append((rows[0][2], rows[-1][2] + rows[-1][3],
-                             "%d:p%d" % (position, module.orders[position])))
+                             names[position] if names else label))
 
     print("Module %s: %d positions, one pass %.2f s, the loop goes on from position %d at "
           "%.2f s." % (os.path.basename(args.module), module.song_length, song_s, loop_position,
@@ -401,8 +420,8 @@ def main():
 
         reference = render(module.data, PROGRAM_RATE_HZ, 0, folder, "reference")
         build_capture_tool(repo, args.build)
-        blaster = capture(args.build, args.module, "blaster", folder)
-        speaker = capture(args.build, args.module, "speaker", folder)
+        blaster, blaster_idle = capture(args.build, args.module, "blaster", folder)
+        speaker, speaker_idle = capture(args.build, args.module, "speaker", folder)
     print()
     print("Devices through SDL's disk driver at %d Hz, the first %.0f s:" % (PROGRAM_RATE_HZ,
                                                                             CAPTURE_SECONDS))
@@ -411,7 +430,7 @@ def main():
     print("|---|---|---|")
     rows = []
     reference = reference[:int(CAPTURE_SECONDS * PROGRAM_RATE_HZ)]
-    for signal in (blaster, speaker):
+    for signal, idle in ((blaster, blaster_idle), (speaker, speaker_idle)):
         below = np.mean(signal ** 2) * share_below(signal, PROGRAM_RATE_HZ, 150)
         rows.append({
             "RMS": "%.2f dBFS" % db(np.mean(signal ** 2)),
@@ -420,8 +439,9 @@ def main():
             "energy above 2 kHz": "%.1f%%" % (100 * share_above(signal, PROGRAM_RATE_HZ, 2000)),
             "noise and distortion (what no filter of the music explains)": "%.1f dB" % db(
                 incoherent_share(reference, signal, PROGRAM_RATE_HZ)),
-            "level where the music is silent (5 ms windows below -60 dBFS)":
-                quiet_level(reference, signal),
+            "at rest (volume 0)": "every sample 0" if not np.any(idle) else
+                "%.1f dBFS, largest sample %d" % (db(np.mean(idle ** 2)),
+                                                  round(np.max(np.abs(idle)) * 32768)),
         })
     for name in rows[0]:
         print("| %s | %s | %s |" % (name, rows[0][name], rows[1][name]))
@@ -431,16 +451,6 @@ def main():
     print("PC Speaker below 150 Hz against the Sound Blaster: %.1f dB" % db(below_speaker /
                                                                            below_blaster))
     return 0
-
-
-def quiet_level(reference, signal):
-    hop = PROGRAM_RATE_HZ // 200
-    quiet = [i for i in range(0, len(reference) - hop, hop)
-             if db(np.mean(reference[i:i + hop] ** 2)) < SILENT_DBFS]
-    if not quiet:
-        return "no silent stretch"
-    power = np.mean(np.concatenate([signal[i:i + hop] for i in quiet]) ** 2)
-    return "%.1f dBFS over %d ms" % (db(power), len(quiet) * 5)
 
 
 if __name__ == "__main__":

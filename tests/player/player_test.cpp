@@ -103,27 +103,41 @@ TEST_F(Player, EveryFileGivesItsStatus) {
     const std::string longName(53, 'x');
     WriteFile(dir, longName, module);
     WriteFile(dir, kModule, module);
+    // What each failure says on standard error at the end, after "no music: ".
+    const std::string at = fs::canonical(dir).string() + "/";
+    const std::string notModule = " is not a module the player can play (";
+    const std::string badName = "the module's name is not a relative name of 1 to 52 characters";
     struct Case {
         std::string name;
         uint16_t status;
+        std::string note;  // the start of the note; empty when none is kept
     };
     const Case cases[] = {
-        {"missing.dat", kPlayStatusFileError},
-        {"empty.dat", kPlayStatusFileError},
-        {"header.dat", kPlayStatusFileError},
-        {"cut.dat", kPlayStatusFileError},
-        {"garbage.dat", kPlayStatusFileError},
-        {"folder.dat", kPlayStatusFileError},
-        {longName, kPlayStatusFileError},
-        {"large.dat", kPlayStatusNoMemory},
-        {(dir / kModule).string(), kPlayStatusFileError},  // only names in the current folder
-        {kModule, kPlayStatusPlaying},
+        {"missing.dat", kPlayStatusFileError, "missing.dat not found; looked in ./missing.dat, "},
+        {"empty.dat", kPlayStatusFileError, at + "empty.dat" + notModule},
+        {"header.dat", kPlayStatusFileError, at + "header.dat" + notModule},
+        {"cut.dat", kPlayStatusFileError, at + "cut.dat" + notModule},
+        {"garbage.dat", kPlayStatusFileError, at + "garbage.dat" + notModule},
+        {"folder.dat", kPlayStatusFileError, at + "folder.dat is not a regular file"},
+        {longName, kPlayStatusFileError, badName},
+        {"large.dat", kPlayStatusNoMemory,
+         at + "large.dat is larger than the player's limit of 4 MiB"},
+        {(dir / kModule).string(), kPlayStatusFileError, badName},  // only relative names
+        {kModule, kPlayStatusPlaying, ""},
     };
     for (const auto& c : cases) {
+        lifecycle::ResetEndNotes();
         uint16_t status = 99;
         PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, c.name);
         EXPECT_EQ(status, c.status) << c.name << ": " << player::LastPlayerFailure();
         EXPECT_EQ(player::PlayerPlaying(), c.status == kPlayStatusPlaying) << c.name;
+        const auto notes = lifecycle::EndNotes();
+        if (c.note.empty()) {
+            EXPECT_TRUE(notes.empty()) << c.name;
+        } else {
+            ASSERT_EQ(notes.size(), 1u) << c.name;
+            EXPECT_EQ(notes[0].rfind("no music: " + c.note, 0), 0u) << notes[0];
+        }
     }
     EXPECT_TRUE(player::PlayerOutputOpen());
     uint16_t status = 99;

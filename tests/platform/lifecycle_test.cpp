@@ -1,0 +1,84 @@
+// The end notes (kept once each, at most a table's worth, written after the terminal is back)
+// and the standard descriptors opened at start when they were found closed.
+#include "platform/lifecycle.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace corvo::lifecycle {
+namespace {
+
+TEST(Lifecycle, EndNotesAreKeptOnceEachInOrder) {
+    ResetEndNotes();
+    AddEndNote("no music: first");
+    AddEndNote("the earlier vododara.app was kept as vododara.app.~1~");
+    AddEndNote("no music: first");
+    for (int i = 0; i < kMaxEndNotes; ++i) AddEndNote("filler " + std::to_string(i));
+    const auto notes = EndNotes();
+    ASSERT_EQ(notes.size(), static_cast<std::size_t>(kMaxEndNotes));
+    EXPECT_EQ(notes[0], "no music: first");
+    EXPECT_EQ(notes[1], "the earlier vododara.app was kept as vododara.app.~1~");
+    EXPECT_EQ(notes[2], "filler 0");
+    ResetEndNotes();
+    EXPECT_TRUE(EndNotes().empty());
+}
+
+// In a child whose standard error is a pipe: the notes come out once, each a "corvo: " line.
+TEST(Lifecycle, EndNotesAreWrittenOnceToStandardError) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFds[1], STDERR_FILENO);
+        ResetEndNotes();
+        AddEndNote("no music: vododara.dat not found");
+        AddEndNote("second");
+        WriteEndNotes();
+        WriteEndNotes();
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(text, "corvo: no music: vododara.dat not found\ncorvo: second\n");
+}
+
+// A child started with some of 0, 1 and 2 closed: afterwards each is open, a closed one on
+// /dev/null, and the next file opened takes none of their numbers.
+TEST(Lifecycle, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+    struct stat devNull {};
+    ASSERT_EQ(stat("/dev/null", &devNull), 0);
+    for (const int closedMask : {1, 2, 4, 7}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            for (int fd = 0; fd <= 2; ++fd) {
+                if (closedMask & (1 << fd)) close(fd);
+            }
+            if (OpenClosedStandardDescriptors() != 0) _exit(10);
+            for (int fd = 0; fd <= 2; ++fd) {
+                struct stat info {};
+                if (fstat(fd, &info) != 0) _exit(20 + fd);
+                const bool isNull = info.st_rdev == devNull.st_rdev && S_ISCHR(info.st_mode);
+                if ((closedMask & (1 << fd)) && !isNull) _exit(30 + fd);
+            }
+            const int next = open("/dev/null", O_RDONLY);
+            _exit(next > STDERR_FILENO ? 0 : 40);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "closed mask " << closedMask;
+    }
+}
+
+}  // namespace
+}  // namespace corvo::lifecycle
