@@ -8,13 +8,11 @@
 #include <span>
 #include <string_view>
 
+#include "platform/key_codes.h"
+
 namespace corvo {
 
 constexpr int16_t kAnswerCountLimit = 62;  // the count at which an answer ends by itself
-constexpr uint8_t kBackspaceKey = 8;
-constexpr uint8_t kEnterKey = 13;
-constexpr uint8_t kEscKey = 27;
-constexpr uint8_t kExtendedKey = 0;  // an extended key arrives as 0 and then its scan code
 constexpr std::string_view kAnswerLineEnd = "\r\n";
 
 // One thing a keystroke does: a character written to the console, a byte appended to the answer
@@ -50,23 +48,23 @@ constexpr Keystroke TakeKeystroke(AnswerEntry& entry, uint8_t key) {
     ++entry.count;  // the count goes up before any test
     add(EntryEffect::kEcho, key);
     add(EntryEffect::kRecord, key);
-    if (key == kEscKey) add(EntryEffect::kWriteOut, 0);
+    if (key == keycodes::kEsc) add(EntryEffect::kWriteOut, 0);
     // First Backspace test: the echo stepped back over the character before the answer's first
     // column as well; two blanks and a step back leave the cursor where it was.
-    if (key == kBackspaceKey && entry.count <= 1) {
+    if (key == keycodes::kBackspace && entry.count <= 1) {
         add(EntryEffect::kEcho, ' ');
         add(EntryEffect::kEcho, ' ');
-        add(EntryEffect::kEcho, kBackspaceKey);
+        add(EntryEffect::kEcho, keycodes::kBackspace);
     }
     // Second Backspace test, made after the first and not instead of it.
-    if (key == kBackspaceKey && entry.count != 0) {
+    if (key == keycodes::kBackspace && entry.count != 0) {
         entry.count = static_cast<int16_t>(entry.count - 2);
         add(EntryEffect::kEcho, ' ');
-        add(EntryEffect::kEcho, kBackspaceKey);
+        add(EntryEffect::kEcho, keycodes::kBackspace);
         add(EntryEffect::kRecord, ' ');
-        add(EntryEffect::kRecord, kBackspaceKey);
+        add(EntryEffect::kRecord, keycodes::kBackspace);
     }
-    keystroke.endsAnswer = entry.count == kAnswerCountLimit || key == kEnterKey;
+    keystroke.endsAnswer = entry.count == kAnswerCountLimit || key == keycodes::kEnter;
     return keystroke;
 }
 

@@ -86,17 +86,17 @@ void RunStep(std::size_t index, const Step& step, const RoleEntries& role) {
             SetCursorVisible(1);
             break;
         case Op::kType:
-            MoveCursor(kScriptTextColumn, step.row);
-            if (step.text == RoleText::kThirdLine) {
+            MoveCursor(kTextColumn, step.row);
+            if (step.contact == Contact::kBoardLine) {
                 TypeOut(ThirdLine(role));
-            } else if (step.text == RoleText::kContactLine) {
+            } else if (step.contact == Contact::kContactLine) {
                 TypeOut(kContactLineText);
             } else {
                 TypeOut(MakeShortText(TextOf(step, role)));
             }
             break;
         case Op::kAnswer:
-            MoveCursor(kScriptTextColumn, step.row);
+            MoveCursor(kTextColumn, step.row);
             if (step.withTitle) {
                 AppendAnswerText(role.title, At(index, 1));
                 AppendAnswerLineEnd(At(index, 2));

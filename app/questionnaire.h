@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screen/layout.h"
+
 namespace corvo {
 
 enum Role : int16_t { kArtist = 0, kWriter = 1, kCoder = 2, kMusician = 3 };
 constexpr int kRoleCount = 4;
 constexpr int kAnswersPerScript = 15;
-constexpr int kPromptFirstRow = 6;
-constexpr int kPromptRows = 5;
-constexpr uint8_t kScriptTextColumn = 13;
+// The prompt area's rows (screen/layout.h), which a script answer remembers.
+constexpr int kPromptFirstRow = kPromptArea.firstRow;
+constexpr int kPromptRows = kPromptArea.lastRow - kPromptArea.firstRow + 1;
 
 // One answer of a role's script as the answer file holds it and the applicant saw it.
 struct ScriptAnswer {

@@ -86,48 +86,52 @@ enum class Op : uint8_t {
     kCloseFile,
 };
 
-// Which role text a step uses, when it is not a fixed text.
-enum class RoleText : uint8_t {
-    kFixed,
+// A step that only some roles take: those whose flag has the value given. No flag: every role.
+struct Condition {
+    bool RoleEntries::*flag = nullptr;
+    bool value = true;
+};
+
+constexpr Condition kCreateBeforeFade{&RoleEntries::createBeforeFade, true};
+constexpr Condition kCreateAfterClear{&RoleEntries::createBeforeFade, false};
+constexpr Condition kBlankBeforeQuestionA{&RoleEntries::blankBeforeQuestionA, true};
+constexpr Condition kBlankAfterQuestionA{&RoleEntries::blankBeforeQuestionA, false};
+
+// The closing message's contact texts, which the questionnaire builds from the build's settings.
+enum class Contact : uint8_t {
     kNone,
-    kQuestionA,
-    kLabelA,
-    kQuestionB,
-    kLabelB,
-    kThirdLine,    // the board's name and number, then the role's ending
+    kBoardLine,    // the board's name and number, then the role's thirdLineEnd
     kContactLine,  // the two contact addresses
 };
 
-// Steps that only some roles take, or whose line end depends on the role.
-enum class When : uint8_t {
-    kAlways,
-    kCreateBeforeFade,
-    kCreateAfterClear,
-    kBlankBeforeQuestionA,
-    kBlankAfterQuestionA,
-};
-enum class LineEnd : uint8_t { kNo, kAfterAge, kAfterVoice, kAfterComments };
-
 struct Step {
     Op op;
-    uint8_t row = 0;                   // kType, kAnswer
-    RoleText text = RoleText::kFixed;  // kType: the typed text; kAnswer: the label
-    std::string_view fixed = {};
-    LineEnd lineEnd = LineEnd::kNo;  // kAnswer: a line end after the label
-    bool withTitle = false;          // kAnswer: the title line comes first
-    When when = When::kAlways;
+    uint8_t row = 0;              // kType, kAnswer
+    std::string_view fixed = {};  // kType: the typed text; kAnswer: the label
+    // The role's text in place of the fixed one, when set.
+    std::string_view RoleEntries::*roleText = nullptr;
+    Contact contact = Contact::kNone;  // kType: a contact text in place of both
+    // kAnswer: a line end after the label, for the roles whose flag is set.
+    bool RoleEntries::*lineEnd = nullptr;
+    bool withTitle = false;  // kAnswer: the title line comes first
+    Condition when = {};
     uint16_t ms = 0;  // kWait
 };
 
-constexpr Step Type(uint8_t row, std::string_view text) {
-    return {Op::kType, row, RoleText::kFixed, text};
+constexpr Step Type(uint8_t row, std::string_view text) { return {Op::kType, row, text}; }
+constexpr Step TypeRole(uint8_t row, std::string_view RoleEntries::*text) {
+    return {Op::kType, row, {}, text};
 }
-constexpr Step TypeRole(uint8_t row, RoleText text) { return {Op::kType, row, text}; }
-constexpr Step Answer(uint8_t row, std::string_view label, LineEnd lineEnd = LineEnd::kNo) {
-    return {Op::kAnswer, row, label.empty() ? RoleText::kNone : RoleText::kFixed, label, lineEnd};
+constexpr Step TypeContact(uint8_t row, Contact contact) {
+    return {Op::kType, row, {}, nullptr, contact};
 }
-constexpr Step AnswerRole(uint8_t row, RoleText label) { return {Op::kAnswer, row, label}; }
-constexpr Step Do(Op op, When when = When::kAlways) {
+constexpr Step Answer(uint8_t row, std::string_view label, bool RoleEntries::*lineEnd = nullptr) {
+    return {Op::kAnswer, row, label, nullptr, Contact::kNone, lineEnd};
+}
+constexpr Step AnswerRole(uint8_t row, std::string_view RoleEntries::*label) {
+    return {Op::kAnswer, row, {}, label};
+}
+constexpr Step Do(Op op, Condition when = {}) {
     Step step{op};
     step.when = when;
     return step;
@@ -146,10 +150,10 @@ constexpr Step kTitleAnswer = [] {
 
 // The opening and the 27 steps of the interview; the exit sequence follows it.
 constexpr auto kScript = std::to_array<Step>({
-    Do(Op::kCreateFile, When::kCreateBeforeFade),
+    Do(Op::kCreateFile, kCreateBeforeFade),
     Do(Op::kFadeOut),
     Do(Op::kClearScreen),
-    Do(Op::kCreateFile, When::kCreateAfterClear),
+    Do(Op::kCreateFile, kCreateAfterClear),
     Do(Op::kShowScreen),
     Do(Op::kFadeIn),
     Do(Op::kForegroundGrey),
@@ -162,20 +166,20 @@ constexpr auto kScript = std::to_array<Step>({
     /* 5 */ Type(9, "Whats your REAL name?|"),
     Answer(16, ""),
     /* 6 */ Type(10, "How old are you?|"),
-    Answer(17, "Age - ", LineEnd::kAfterAge),
+    Answer(17, "Age - ", &RoleEntries::lineEndAfterAge),
     /* 7 */ Do(Op::kBlankPrompt),
     /* 8 */ Type(6, "What is your location [city/state]?|"),
     Answer(18, "City/State - "),
     /* 9 */ Type(7, "Whats your telephone #?|"),
-    Answer(19, "Voice # - ", LineEnd::kAfterVoice),
+    Answer(19, "Voice # - ", &RoleEntries::lineEndAfterVoice),
     /* 10 */ Type(8, "And how many years have you been in the computer world?|"),
     Answer(20, "Modeming - "),
-    /* 11 */ Do(Op::kBlankAnswer, When::kBlankBeforeQuestionA),
-    TypeRole(9, RoleText::kQuestionA),
-    Do(Op::kBlankAnswer, When::kBlankAfterQuestionA),
-    /* 12 */ AnswerRole(15, RoleText::kLabelA),
-    /* 13 */ TypeRole(10, RoleText::kQuestionB),
-    AnswerRole(16, RoleText::kLabelB),
+    /* 11 */ Do(Op::kBlankAnswer, kBlankBeforeQuestionA),
+    TypeRole(9, &RoleEntries::questionA),
+    Do(Op::kBlankAnswer, kBlankAfterQuestionA),
+    /* 12 */ AnswerRole(15, &RoleEntries::labelA),
+    /* 13 */ TypeRole(10, &RoleEntries::questionB),
+    AnswerRole(16, &RoleEntries::labelB),
     /* 14 */ Do(Op::kBlankPrompt),
     /* 15 */ Type(6, "What other affiliations do you have [past/present]?|"),
     Answer(17, "Affils - "),
@@ -184,7 +188,7 @@ constexpr auto kScript = std::to_array<Step>({
     /* 17 */ Type(8, "Lastly, explain to me a little why you would like to be in |"),
     Type(9, "corvo.. you got 5 lines..|"),
     /* 18 */ Do(Op::kBlankAnswer),
-    /* 19 */ Answer(15, "Comments - ", LineEnd::kAfterComments),
+    /* 19 */ Answer(15, "Comments - ", &RoleEntries::lineEndAfterComments),
     /* 20 */ Answer(16, ""),
     /* 21 */ Answer(17, ""),
     /* 22 */ Answer(18, ""),
@@ -193,63 +197,27 @@ constexpr auto kScript = std::to_array<Step>({
     Do(Op::kBlankAnswer),
     /* 25 */ Type(6, "Thanks for filling out my little survey :)  Rename the file |"),
     Type(7, "vododara.app to yourhandle.app, and upload it to:|"),
-    TypeRole(8, RoleText::kThirdLine),
-    TypeRole(9, RoleText::kContactLine),
+    TypeContact(8, Contact::kBoardLine),
+    TypeContact(9, Contact::kContactLine),
     /* 26 */ Wait(2000),
     Do(Op::kCloseFile),
     /* 27 */ Do(Op::kFadeOut),
     Do(Op::kClearScreen),
 });
 
-constexpr bool Applies(When when, const RoleEntries& role) {
-    switch (when) {
-        case When::kAlways:
-            return true;
-        case When::kCreateBeforeFade:
-            return role.createBeforeFade;
-        case When::kCreateAfterClear:
-            return !role.createBeforeFade;
-        case When::kBlankBeforeQuestionA:
-            return role.blankBeforeQuestionA;
-        case When::kBlankAfterQuestionA:
-            return !role.blankBeforeQuestionA;
-    }
-    return false;
+constexpr bool Applies(const Condition& when, const RoleEntries& role) {
+    return when.flag == nullptr || role.*when.flag == when.value;
 }
 
-constexpr bool WantsLineEnd(LineEnd lineEnd, const RoleEntries& role) {
-    switch (lineEnd) {
-        case LineEnd::kNo:
-            return false;
-        case LineEnd::kAfterAge:
-            return role.lineEndAfterAge;
-        case LineEnd::kAfterVoice:
-            return role.lineEndAfterVoice;
-        case LineEnd::kAfterComments:
-            return role.lineEndAfterComments;
-    }
-    return false;
+constexpr bool WantsLineEnd(bool RoleEntries::*lineEnd, const RoleEntries& role) {
+    return lineEnd != nullptr && role.*lineEnd;
 }
 
+// The step's text: the role's or the fixed one; a contact text is built by the questionnaire from
+// the contacts.
 constexpr std::string_view TextOf(const Step& step, const RoleEntries& role) {
-    switch (step.text) {
-        case RoleText::kFixed:
-            return step.fixed;
-        case RoleText::kNone:
-            return {};
-        case RoleText::kQuestionA:
-            return role.questionA;
-        case RoleText::kLabelA:
-            return role.labelA;
-        case RoleText::kQuestionB:
-            return role.questionB;
-        case RoleText::kLabelB:
-            return role.labelB;
-        case RoleText::kThirdLine:
-        case RoleText::kContactLine:
-            return {};  // built by the questionnaire from the contacts
-    }
-    return {};
+    if (step.contact != Contact::kNone) return {};
+    return step.roleText != nullptr ? role.*step.roleText : step.fixed;
 }
 
 }  // namespace corvo::script

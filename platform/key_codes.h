@@ -33,7 +33,8 @@ constexpr uint8_t kScanInsert = 82;
 constexpr uint8_t kScanDelete = 83;
 
 // F1 to F12: F1-F10 are 59-68, F11 and F12 came later as 133 and 134.
-constexpr std::array<uint8_t, 12> kScanFunction = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134};
+constexpr std::array<uint8_t, 12> kScanFunction = {59, 60, 61, 62, 63,  64,
+                                                   65, 66, 67, 68, 133, 134};
 
 // Alt and a letter, A to Z: the scan code of the letter's key (rows Q..P 16-25, A..L 30-38,
 // Z..M 44-50).
@@ -43,7 +44,8 @@ constexpr std::array<uint8_t, 26> kScanAltLetter = {
 };
 
 // Alt and a key of the top row: 1 to 9 are 120-128, 0 is 129, - is 130 and = is 131.
-constexpr std::array<uint8_t, 10> kScanAltDigit = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
+constexpr std::array<uint8_t, 10> kScanAltDigit = {129, 120, 121, 122, 123,
+                                                   124, 125, 126, 127, 128};
 constexpr uint8_t kScanAltMinus = 130;
 constexpr uint8_t kScanAltEquals = 131;
 

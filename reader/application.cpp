@@ -4,8 +4,10 @@
 #include "reader/application.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/answer_entry.h"
+#include "platform/key_codes.h"
 #include "platform/terminal/cp437.h"
 #include "screen/display.h"
 #include "screen/writing.h"
@@ -17,59 +19,78 @@ namespace {
 constexpr uint8_t kPlainMark = 0;
 constexpr uint8_t kScanCodeMark = 1;  // the scan code of the extended key in the cell before it
 
+// A quiet form of a key, "<Up>" or "^C", held in place so the tables can be constant.
 struct KeyName {
-    uint8_t scanCode;
-    std::string_view name;
+    std::array<char, 12> text{};
+    uint8_t length = 0;
+    constexpr std::string_view View() const { return {text.data(), length}; }
 };
 
-// The PC's extended keys by the scan code that follows their 0.
-// clang-format off
-constexpr auto kKeyNames = std::to_array<KeyName>({
-{3, "<Ctrl-@>"}, {15, "<Shift-Tab>"}, {16, "<Alt-Q>"}, {17, "<Alt-W>"}, {18, "<Alt-E>"},
-{19, "<Alt-R>"}, {20, "<Alt-T>"}, {21, "<Alt-Y>"}, {22, "<Alt-U>"}, {23, "<Alt-I>"},
-{24, "<Alt-O>"}, {25, "<Alt-P>"}, {30, "<Alt-A>"}, {31, "<Alt-S>"}, {32, "<Alt-D>"},
-{33, "<Alt-F>"}, {34, "<Alt-G>"}, {35, "<Alt-H>"}, {36, "<Alt-J>"}, {37, "<Alt-K>"},
-{38, "<Alt-L>"}, {44, "<Alt-Z>"}, {45, "<Alt-X>"}, {46, "<Alt-C>"}, {47, "<Alt-V>"},
-{48, "<Alt-B>"}, {49, "<Alt-N>"}, {50, "<Alt-M>"}, {59, "<F1>"}, {60, "<F2>"}, {61, "<F3>"},
-{62, "<F4>"}, {63, "<F5>"}, {64, "<F6>"}, {65, "<F7>"}, {66, "<F8>"}, {67, "<F9>"},
-{68, "<F10>"}, {71, "<Home>"}, {72, "<Up>"}, {73, "<PgUp>"}, {75, "<Left>"}, {77, "<Right>"},
-{79, "<End>"}, {80, "<Down>"}, {81, "<PgDn>"}, {82, "<Ins>"}, {83, "<Del>"},
-{84, "<Shift-F1>"}, {85, "<Shift-F2>"}, {86, "<Shift-F3>"}, {87, "<Shift-F4>"},
-{88, "<Shift-F5>"}, {89, "<Shift-F6>"}, {90, "<Shift-F7>"}, {91, "<Shift-F8>"},
-{92, "<Shift-F9>"}, {93, "<Shift-F10>"}, {94, "<Ctrl-F1>"}, {95, "<Ctrl-F2>"},
-{96, "<Ctrl-F3>"}, {97, "<Ctrl-F4>"}, {98, "<Ctrl-F5>"}, {99, "<Ctrl-F6>"},
-{100, "<Ctrl-F7>"}, {101, "<Ctrl-F8>"}, {102, "<Ctrl-F9>"}, {103, "<Ctrl-F10>"},
-{104, "<Alt-F1>"}, {105, "<Alt-F2>"}, {106, "<Alt-F3>"}, {107, "<Alt-F4>"}, {108, "<Alt-F5>"},
-{109, "<Alt-F6>"}, {110, "<Alt-F7>"}, {111, "<Alt-F8>"}, {112, "<Alt-F9>"},
-{113, "<Alt-F10>"}, {115, "<Ctrl-Left>"}, {116, "<Ctrl-Right>"}, {117, "<Ctrl-End>"},
-{118, "<Ctrl-PgDn>"}, {119, "<Ctrl-Home>"}, {120, "<Alt-1>"}, {121, "<Alt-2>"},
-{122, "<Alt-3>"}, {123, "<Alt-4>"}, {124, "<Alt-5>"}, {125, "<Alt-6>"}, {126, "<Alt-7>"},
-{127, "<Alt-8>"}, {128, "<Alt-9>"}, {129, "<Alt-0>"}, {130, "<Alt-->"}, {131, "<Alt-=>"},
-{132, "<Ctrl-PgUp>"}, {133, "<F11>"}, {134, "<F12>"},
-});
-// clang-format on
+constexpr KeyName MakeKeyName(std::string_view open, std::string_view name,
+                              std::string_view close) {
+    KeyName key{};
+    for (std::string_view part : {open, name, close}) {
+        for (char c : part) key.text[key.length++] = c;
+    }
+    return key;
+}
 
-constexpr std::array<std::string_view, 256> MakeScanCodeNames() {
-    std::array<std::string_view, 256> names{};
-    for (const KeyName& key : kKeyNames) names[key.scanCode] = key.name;
+constexpr KeyName Bracketed(std::string_view name) { return MakeKeyName("<", name, ">"); }
+
+// The PC's extended keys by the scan code that follows their 0, from the one table of key codes.
+constexpr std::array<KeyName, 256> MakeScanCodeNames() {
+    namespace k = keycodes;
+    std::array<KeyName, 256> names{};
+    constexpr std::pair<uint8_t, std::string_view> kNamed[] = {
+        {k::kScanCtrlAt, "Ctrl-@"},  {k::kScanShiftTab, "Shift-Tab"},
+        {k::kScanHome, "Home"},      {k::kScanUp, "Up"},
+        {k::kScanPageUp, "PgUp"},    {k::kScanLeft, "Left"},
+        {k::kScanRight, "Right"},    {k::kScanEnd, "End"},
+        {k::kScanDown, "Down"},      {k::kScanPageDown, "PgDn"},
+        {k::kScanInsert, "Ins"},     {k::kScanDelete, "Del"},
+        {k::kScanAltMinus, "Alt--"}, {k::kScanAltEquals, "Alt-="},
+    };
+    for (const auto& [scanCode, name] : kNamed) names[scanCode] = Bracketed(name);
+    constexpr std::string_view kDigits = "0123456789";
+    for (std::size_t i = 0; i < k::kScanFunction.size(); ++i) {
+        const std::size_t number = i + 1;
+        names[k::kScanFunction[i]] = number < 10
+                                         ? MakeKeyName("<F", kDigits.substr(number, 1), ">")
+                                         : MakeKeyName("<F1", kDigits.substr(number - 10, 1), ">");
+    }
+    constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (std::size_t i = 0; i < k::kScanAltLetter.size(); ++i) {
+        names[k::kScanAltLetter[i]] = MakeKeyName("<Alt-", kLetters.substr(i, 1), ">");
+    }
+    for (std::size_t i = 0; i < k::kScanAltDigit.size(); ++i) {
+        names[k::kScanAltDigit[i]] = MakeKeyName("<Alt-", kDigits.substr(i, 1), ">");
+    }
     return names;
 }
-constexpr std::array<std::string_view, 256> kScanCodeNames = MakeScanCodeNames();
+constexpr std::array<KeyName, 256> kScanCodeNames = MakeScanCodeNames();
+static_assert(kScanCodeNames[keycodes::kScanUp].View() == "<Up>" &&
+              kScanCodeNames[keycodes::kScanFunction[11]].View() == "<F12>" &&
+              kScanCodeNames[keycodes::AltScanCode('x')].View() == "<Alt-X>");
 
-// The control codes that take a cell, in caret form; Tab and Esc by name.
-// clang-format off
-constexpr std::array<std::string_view, 32> kControlNames = {
-    "^@", "^A", "^B", "^C", "^D", "^E", "^F", "^G", "^H", "<Tab>", "^J", "^K", "^L", "^M", "^N", "^O",
-    "^P", "^Q", "^R", "^S", "^T", "^U", "^V", "^W", "^X", "^Y", "^Z", "<Esc>", "^\\", "^]", "^^", "^_",
-};
-// clang-format on
-constexpr std::string_view kDeleteName = "^?";
+// The control codes that take a cell: caret form ("^C"), Tab and Esc by name, and Delete.
+constexpr std::array<KeyName, 128> MakeControlNames() {
+    std::array<KeyName, 128> names{};
+    for (int code = 0; code < 32; ++code) {
+        const char letter = static_cast<char>(code + 64);
+        names[static_cast<std::size_t>(code)] = MakeKeyName("^", std::string_view(&letter, 1), "");
+    }
+    names[keycodes::kTab] = Bracketed("Tab");
+    names[keycodes::kEsc] = Bracketed("Esc");
+    names[127] = MakeKeyName("^", "?", "");
+    return names;
+}
+constexpr std::array<KeyName, 128> kControlNames = MakeControlNames();
 
 constexpr uint8_t kBlank = ' ';
 
 // An extended key by its name, or by its scan code when it has none: "<Key 140>".
 void AppendExtendedKeyName(uint8_t scanCode, std::string& text) {
-    const std::string_view name = kScanCodeNames[scanCode];
+    const std::string_view name = kScanCodeNames[scanCode].View();
     if (!name.empty()) {
         text += name;
         return;
@@ -89,7 +110,7 @@ class AnswerModel {
             model_.cells[i] = kBlank;
             model_.cells[i + 1] = kPlainMark;
         }
-        model_.cursorColumn = kScriptTextColumn;
+        model_.cursorColumn = kTextColumn;
         model_.cursorRow = row;
         startRow_ = row;
         lowestRow_ = row;
@@ -122,8 +143,8 @@ class AnswerModel {
         for (int row = first; row <= last; ++row) {
             if (row > first) text += '\n';
             const int end = LastShownColumn(row);
-            int begin = kScriptTextColumn;
-            for (int column = 1; column < kScriptTextColumn && column <= end; ++column) {
+            int begin = kTextColumn;
+            for (int column = 1; column < kTextColumn && column <= end; ++column) {
                 if (Glyph(column, row) != kBlank) {
                     begin = column;
                     break;
@@ -154,7 +175,7 @@ class AnswerModel {
     // it and must be skipped.
     bool AppendCell(int column, int row, std::string& text) const {
         const uint8_t glyph = Glyph(column, row);
-        if (glyph == kExtendedKey) {
+        if (glyph == keycodes::kExtended) {
             const int nextColumn = column < kColumns ? column + 1 : 1;
             const int nextRow = column < kColumns ? row : row + 1;
             if (nextRow <= kRows && Mark(nextColumn, nextRow) == kScanCodeMark) {
@@ -162,10 +183,8 @@ class AnswerModel {
                 return true;
             }
         }
-        if (glyph < kControlNames.size()) {
-            text += kControlNames[glyph];
-        } else if (glyph == 127) {
-            text += kDeleteName;
+        if (glyph < 32 || glyph == 127) {
+            text += kControlNames[glyph].View();
         } else {
             text += cp437::kUtf8Glyphs[glyph].View();
         }
@@ -275,7 +294,7 @@ class Reader {
             app_.keys.push_back(key);
             const Keystroke keystroke = TakeKeystroke(entry, key);
             uint8_t mark = afterLead ? kScanCodeMark : kPlainMark;
-            afterLead = key == kExtendedKey && !afterLead;
+            afterLead = key == keycodes::kExtended && !afterLead;
             bool keyRecord = true;
             for (const EntryEffect& effect : keystroke.Effects()) {
                 if (effect.kind == EntryEffect::kEcho) {
@@ -297,7 +316,7 @@ class Reader {
                 }
             }
             if (keystroke.endsAnswer) {
-                answer.end = key == kEnterKey ? AnswerEnd::kEnter : AnswerEnd::kLimit;
+                answer.end = key == keycodes::kEnter ? AnswerEnd::kEnter : AnswerEnd::kLimit;
                 break;
             }
         }

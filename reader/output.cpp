@@ -5,8 +5,10 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 #include "app/questionnaire.h"
+#include "platform/terminal/utf8.h"
 
 namespace corvo::reader {
 namespace {
@@ -17,38 +19,6 @@ constexpr std::array<std::string_view, kRoleCount> kRoleNames = {"artist", "writ
 constexpr std::string_view kNameHeading = "Name - ";
 constexpr std::string_view kCommentsLabel = "Comments - ";
 constexpr std::string_view kCommentIndent = "    ";
-
-// The length of the UTF-8 sequence at the start of text, or 0 when it is not one (overlong forms,
-// surrogates and values past U+10FFFF included). Sets code to its value.
-std::size_t Utf8Sequence(std::string_view text, char32_t& code) {
-    const auto lead = static_cast<uint8_t>(text[0]);
-    std::size_t length = 0;
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<uint8_t>(text[i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    constexpr std::array<char32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
 
 bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
@@ -120,11 +90,14 @@ constexpr std::string_view EndName(AnswerEnd end) {
 
 void AppendShownName(std::string_view name, std::string& out) {
     while (!name.empty()) {
-        char32_t code = 0;
-        const std::size_t length = Utf8Sequence(name, code);
-        if (length == 0 || IsControl(code)) {
+        const auto length =
+            static_cast<std::size_t>(utf8::SequenceLength(static_cast<uint8_t>(name[0])));
+        const std::optional<char32_t> code = length == 0 || length > name.size()
+                                                 ? std::nullopt
+                                                 : utf8::Decode(name.substr(0, length));
+        if (!code || IsControl(*code)) {
             out += '?';
-            name.remove_prefix(length == 0 ? 1 : length);
+            name.remove_prefix(code ? length : 1);
         } else {
             out += name.substr(0, length);
             name.remove_prefix(length);

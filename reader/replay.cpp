@@ -7,6 +7,7 @@
 #include "app/answer_entry.h"
 #include "app/questionnaire.h"
 #include "platform/host.h"
+#include "platform/key_codes.h"
 #include "platform/terminal/terminal.h"
 #include "screen/console.h"
 #include "screen/fader.h"
@@ -15,16 +16,14 @@
 namespace corvo::reader {
 namespace {
 
-constexpr uint8_t kCtrlCKey = 3;
-
 enum class Viewer : uint8_t { kWatching, kSkip, kEnd };
 
 // Reads a key the viewer pressed: Esc (or Ctrl-C) ends, any other key skips. An extended key's
 // scan code is taken with its 0.
 Viewer TakeViewerKey() {
     const uint8_t key = ReadKeyCode();
-    if (key == kExtendedKey) ReadKeyCode();
-    return key == kEscKey || key == kCtrlCKey ? Viewer::kEnd : Viewer::kSkip;
+    if (key == keycodes::kExtended) ReadKeyCode();
+    return key == keycodes::kEsc || key == keycodes::kCtrlC ? Viewer::kEnd : Viewer::kSkip;
 }
 
 // Waits, then looks for a key the viewer pressed meanwhile.
@@ -46,7 +45,7 @@ void ShowPrompt(const ScriptAnswer& answer, std::array<std::string_view, kPrompt
     }
     for (int row = 0; row < kPromptRows; ++row) {
         if (answer.prompt[row] == shown[row]) continue;
-        MoveCursor(kScriptTextColumn, static_cast<uint8_t>(kPromptFirstRow + row));
+        MoveCursor(kTextColumn, static_cast<uint8_t>(kPromptFirstRow + row));
         WriteText(answer.prompt[row]);
         shown[row] = answer.prompt[row];
     }
@@ -54,13 +53,14 @@ void ShowPrompt(const ScriptAnswer& answer, std::array<std::string_view, kPrompt
 
 // Types the answer's keys again; returns what the viewer asked for meanwhile.
 Viewer TypeAnswer(const Application& application, const Answer& answer, uint8_t row) {
-    MoveCursor(kScriptTextColumn, row);
+    MoveCursor(kTextColumn, row);
     Viewer viewer = Viewer::kWatching;
     AnswerEntry entry;
     for (uint8_t key : application.KeysOf(answer)) {
         if (viewer == Viewer::kWatching) viewer = Pause(kReplayKeystrokeMs);
         if (viewer == Viewer::kEnd) return viewer;
-        for (const EntryEffect& effect : TakeKeystroke(entry, key).Effects()) {
+        const Keystroke keystroke = TakeKeystroke(entry, key);
+        for (const EntryEffect& effect : keystroke.Effects()) {
             if (effect.kind == EntryEffect::kEcho) WriteText(effect.byte);
         }
     }

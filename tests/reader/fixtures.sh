@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # corvo-read on the committed answer files of real runs (one per role, one cut short by SIGTERM)
 # and on a file that is none: text and JSON against the expected outputs, the one-line errors on
-# standard error, exit status 1 because two files are bad, a missing file named as missing, and
-# the command line's help, version and errors.
+# standard error, exit status 1 because two files are bad; a FIFO, a folder and a missing file
+# named; the command line's help, version and errors.
 # Usage: fixtures.sh CORVO-READ FIXTURES-FOLDER
 set -u
 reader=$(readlink -f "$1")
@@ -30,11 +30,16 @@ check "text errors" expected.err "$out/text.err"
 check json expected.json "$out/json"
 check "json errors" expected.err "$out/json.err"
 
-"$reader" artist.app >"$out/one" 2>&1 || { echo "FAIL: a whole file's exit status is not 0"; fail=1; }
-"$reader" missing.app >"$out/missing" 2>&1
-[ $? = 1 ] || { echo "FAIL: a missing file's exit status is not 1"; fail=1; }
-grep -qx 'corvo-read: missing.app: No such file or directory' "$out/missing" ||
-    { echo "FAIL: a missing file: $(cat "$out/missing")"; fail=1; }
+# A FIFO is refused at once (never waited on), a folder and a missing file are named; the whole
+# file after them is still read.
+mkfifo "$out/inbox.fifo"
+timeout 10 "$reader" "$out/inbox.fifo" "$out" missing.app artist.app >"$out/others" 2>"$out/others.err"
+[ $? = 1 ] || { echo "FAIL: a FIFO, a folder and a missing file: the exit status is not 1"; fail=1; }
+printf '%s\n' "corvo-read: $out/inbox.fifo: not a regular file" "corvo-read: $out: is a folder" \
+    "corvo-read: missing.app: No such file or directory" >"$out/others.expected"
+check "the errors for a FIFO, a folder and a missing file" "$out/others.expected" "$out/others.err"
+"$reader" artist.app >"$out/artist" || { echo "FAIL: a whole file's exit status is not 0"; fail=1; }
+check "the whole file after them" "$out/artist" "$out/others"
 
 # The command line: help and version succeed, a wrong line is exit status 2 with one error.
 "$reader" --help | grep -q '^Usage: corvo-read ' || { echo "FAIL: --help"; fail=1; }
