@@ -13,6 +13,7 @@
 #include "screen/effects.h"
 #include "screen/fader.h"
 #include "screen/images.h"
+#include "screen/layout.h"
 
 namespace corvo {
 namespace {
@@ -37,8 +38,9 @@ constexpr ShortText kContactLineText =
 constexpr std::string_view kBoardLine = kBoardLineText.View();
 constexpr std::string_view kContactLine = kContactLineText.View();
 
-// Both contact lines fit a row of the prompt area; the configure step says which setting to
-// shorten before this is reached.
+// Both contact lines fit a row of the prompt area; the configure step, which checks the
+// settings against the same room, says which one to shorten before this is reached.
+static_assert(contacts::kClosingRowChars == kPromptArea.blanks);
 constexpr bool ContactLinesFit() {
     for (const RoleEntries& role : kRoles) {
         const std::size_t third = kBoardLine.size() + role.thirdLineEnd.size() - 1;  // without "|"

@@ -18,7 +18,6 @@ import tempfile
 import numpy as np
 
 RATES_HZ = (44100, 10000)
-PAL_CLOCK_HZ = 3546895.0
 ROWS = 64
 CHANNELS = 4
 HEADER_BYTES = 1084

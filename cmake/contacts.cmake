@@ -14,7 +14,8 @@ set(CORVO_CONTACT_EMAIL_1 "apply@example.org" CACHE STRING
 set(CORVO_CONTACT_EMAIL_2 "corvo@example.org" CACHE STRING
     "Second contact e-mail address in the closing message")
 
-# A row of the prompt area: from column 13 up to the frame, 63 characters.
+# A row of the prompt area: from column 13 up to the frame, 63 characters (kPromptArea in
+# screen/layout.h; the questionnaire asserts that the two agree).
 set(CORVO_CLOSING_ROW_CHARS 63)
 # Third line: "<name> at <number>" and the role's ending, the longest being ".. Or email it to:".
 set(_corvoBoardRoom 41)  # 63 - 4 (" at ") - 18

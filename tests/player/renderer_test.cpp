@@ -76,6 +76,32 @@ TEST(ModFile, AHigherOrderEntryPromisesMorePatterns) {
     EXPECT_EQ(*PromisedModuleBytes(bytes), before + 2 * kModPatternBytes);
 }
 
+// A sample that plays once (a loop length of one word) starts and ends on two zero bytes, as
+// trackers expect: no click when it starts, none when it stops.
+TEST(ModFile, TheCommittedSamplesThatPlayOnceStartAndEndAtRest) {
+    const auto module = playertest::CommittedModule();
+    const uint8_t highest = *std::max_element(module.begin() + kModOrderTableOffset,
+                                              module.begin() + kModOrderTableOffset + 128);
+    std::size_t data = kModHeaderBytes + (highest + 1u) * kModPatternBytes;
+    int oneShots = 0;
+    for (int slot = 0; slot < kModSamples; ++slot) {
+        const std::size_t record = kModTitleBytes + slot * kModSampleRecordBytes;
+        const auto word = [&](std::size_t at) {
+            return 2u * (module[record + at] << 8 | module[record + at + 1]);
+        };
+        const std::size_t bytes = word(22);
+        if (bytes >= 4 && word(28) == 2) {
+            ++oneShots;
+            for (std::size_t at : {data, data + 1, data + bytes - 2, data + bytes - 1}) {
+                EXPECT_EQ(module[at], 0) << "sample " << slot + 1 << ", byte " << at - data;
+            }
+        }
+        data += bytes;
+    }
+    EXPECT_EQ(data, module.size());
+    EXPECT_GE(oneShots, 4) << "the drums and the bell play once";
+}
+
 TEST(LoadModule, RefusesCutGarbledOversizedAndBadRateInput) {
     const auto module = playertest::CommittedModule();
     std::vector<uint8_t> garbage(module.size());

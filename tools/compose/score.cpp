@@ -299,6 +299,10 @@ void WriteArpeggios(Pattern& pattern, const Bars& chords, const Bars& rhythm) {
     }
 }
 
+// A pattern's lead line in phrases, played one after the other; the phrases that return are
+// named below.
+using Phrases = std::array<std::string_view, 3>;
+
 // What the fourth channel plays in a pattern.
 enum class Fourth { kArpeggios, kEcho, kBell, kPad };
 
@@ -306,7 +310,7 @@ struct PatternScore {
     Bars chords;
     Bars drums;
     Bars bass;
-    std::string_view lead;
+    Phrases lead;
     uint8_t leadVolume;  // 0: the sample's own
     Fourth fourth;
     Bars arpeggios;               // for kArpeggios
@@ -317,7 +321,9 @@ Pattern Write(const PatternScore& score) {
     Pattern pattern{};
     WriteDrums(pattern, score.drums);
     WriteBass(pattern, score.chords, score.bass);
-    WriteLine(pattern, kLeadChannel, kLead, score.leadVolume, score.lead);
+    std::string lead;
+    for (const auto phrase : score.lead) lead.append(phrase).append(" ");
+    WriteLine(pattern, kLeadChannel, kLead, score.leadVolume, lead);
     switch (score.fourth) {
         case Fourth::kArpeggios:
             WriteArpeggios(pattern, score.chords, score.arpeggios);
@@ -362,6 +368,16 @@ constexpr std::string_view kFill = "k.h.s.h.k.s.sSrr";
 constexpr std::string_view kFillBig = "s.s.sgs.SgSgrrrr";
 constexpr std::string_view kDrive = "k.hhs.hwk.hks.oh";
 
+// The hook: 3 + 3 + 2 sixteenths, twice, leaping up the octave; then the theme falls back and
+// the answer climbs on, each landing early on the next bar line.
+constexpr std::string_view kHook = "A-2:3 C-3:3 E-3:2 A-3:3 G-3:3 E-3:2";
+constexpr Phrases kTheme = {kHook, "F-3:3 E-3:3 C-3:8 E-3:6",
+                            "G-3:3 E-3:3 D-3:2 C-3:2 B-2:6 D-3:3 /G-3:9"};
+constexpr Phrases kAnswer = {kHook, "F-3:3 G-3:3 A-3:8 G-3:6",
+                             "F-3:3 D-3:3 B-2:2 D-3:2 E-3:6 G#2:3 B-2:3 D-3:6>"};
+// The chorus: the hook's rhythm high up, every bar line anticipated.
+constexpr std::string_view kChorusOpening = "C-3:3 F-3:3 A-3:4 G-3:4 B-3:6 A-3:2 G-3:2 D-3:4 B-2:4";
+
 const std::vector<PatternScore>& Score() {
     static const std::vector<PatternScore> score = {
         // 0: intro, played once. After one kick pads swell in over the hats, the bass enters in
@@ -369,18 +385,16 @@ const std::vector<PatternScore>& Score() {
         {{"Am", "F", "C", "G"},
          {"k...q...q...q..w", "q.q.q.q.q.q.q.qw", "k.h.h.hwk.h.h.hw", kFill},
          {kBassOut, kBassRest, kBassLong, kBassTresilloUp},
-         "r:52 E-3:2 D-3:2 C-3:2 B-2:2 G-2:2 B-2:2",
+         {"r:52 E-3:2 D-3:2 C-3:2 B-2:2 G-2:2 B-2:2"},
          0,
          Fourth::kPad,
          {},
          "E-2:16< F-2:16 E-2:16 D-2:12> r:4"},
-        // 1: the theme. The hook runs 3 + 3 + 2 sixteenths, leaps up the octave and lands on
-        // the bar lines early.
+        // 1: the theme.
         {{"Am", "F", "C", "G"},
          {kGroove, kGrooveB, kGroove, kFill},
          {kBassTresillo, kBassTresillo, kBassTresillo, kBassTresilloUp},
-         "A-2:3 C-3:3 E-3:2 A-3:3 G-3:3 E-3:2 F-3:3 E-3:3 C-3:8 E-3:6 "
-         "G-3:3 E-3:3 D-3:2 C-3:2 B-2:6 D-3:3 /G-3:9",
+         kTheme,
          0,
          Fourth::kArpeggios,
          {kStabsRest, kStabsRest, kStabsRest, kOffbeat},
@@ -389,8 +403,7 @@ const std::vector<PatternScore>& Score() {
         {{"Am", "F", "G", "E"},
          {kGroove, kGrooveB, kGroove, kFillBig},
          {kBassTresillo, kBassTresillo, kBassTresillo, kBassTresilloUp},
-         "A-2:3 C-3:3 E-3:2 A-3:3 G-3:3 E-3:2 F-3:3 G-3:3 A-3:8 G-3:6 "
-         "F-3:3 D-3:3 B-2:2 D-3:2 E-3:6 G#2:3 B-2:3 D-3:6>",
+         kAnswer,
          0,
          Fourth::kArpeggios,
          {kOffbeat, kOffbeat, kOffbeat, kTresilloStabs},
@@ -399,18 +412,17 @@ const std::vector<PatternScore>& Score() {
         {{"Dm", "G", "C", "E"},
          {kDrive, kDrive, kDrive, kFill},
          {kBassOctavesOff, kBassOctavesOff, kBassOctavesOff, kBassRun},
-         "F-3:6 E-3:2 D-3:4 A-2:4 /B-2:6 C-3:2 D-3:8 E-3:6 D-3:2 C-3:4 G-2:4 "
-         "/G#2:8 B-2:4 E-3:4",
+         {"F-3:6 E-3:2 D-3:4 A-2:4 /B-2:6 C-3:2 D-3:8",
+          "E-3:6 D-3:2 C-3:4 G-2:4 /G#2:8 B-2:4 E-3:4"},
          0,
          Fourth::kEcho,
          {},
          {}},
-        // 4: the chorus: the hook's rhythm high up, every bar line anticipated.
+        // 4: the chorus.
         {{"F", "G", "C", "Am"},
          {kGrooveLift, kGrooveLiftB, kGrooveLift, kFill},
          {kBassOctaves, kBassOctaves, kBassOctaves, kBassOctaves},
-         "C-3:3 F-3:3 A-3:4 G-3:4 B-3:6 A-3:2 G-3:2 D-3:4 B-2:4 "
-         "C-3:3 E-3:3 G-3:4 E-3:4 A-3:6 G-3:2 E-3:2 C-3:2 /E-3:6",
+         {kChorusOpening, "C-3:3 E-3:3 G-3:4 E-3:4 A-3:6 G-3:2 E-3:2 C-3:2 /E-3:6"},
          0,
          Fourth::kArpeggios,
          {kTresilloStabs, kTresilloStabs, kTresilloStabs, kStabsRest},
@@ -419,8 +431,7 @@ const std::vector<PatternScore>& Score() {
         {{"F", "G", "E", "Am"},
          {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillBig},
          {kBassOctaves, kBassOctaves, kBassOctaves, kBassOctavesOff},
-         "C-3:3 F-3:3 A-3:4 G-3:4 B-3:6 A-3:2 G-3:2 D-3:4 B-2:4 "
-         "G#3:3 B-3:3 G#3:4 E-3:4 A-3:6 E-3:2 C-3:2 B-2:2 A-2:6>",
+         {kChorusOpening, "G#3:3 B-3:3 G#3:4 E-3:4 A-3:6 E-3:2 C-3:2 B-2:2 A-2:6>"},
          0,
          Fourth::kArpeggios,
          {kTresilloStabs, kTresilloStabs, kTresilloStabs, kArpHold},
@@ -429,7 +440,7 @@ const std::vector<PatternScore>& Score() {
         {{"Dm", "Am", "F", "E"},
          {kHalfTime, kHalfTime, kHalfTime, kFill},
          {kBassLong, kBassLong, kBassLong, kBassRise},
-         "D-3:3 F-3:3 A-3:6 G-3:2 F-3:2 E-3:12> r:36",
+         {"D-3:3 F-3:3 A-3:6 G-3:2 F-3:2 E-3:12> r:36"},
          0,
          Fourth::kBell,
          {},
@@ -439,7 +450,7 @@ const std::vector<PatternScore>& Score() {
         {{"F", "C", "G", "Am"},
          {"q...q...q...q..w", "q...q...q...q..w", "q...q...q...q..w", "q...q.q.q...q.qw"},
          {kBassOut, kBassRest, kBassRest, kBassRest},
-         "A-2:6 C-3:6 F-3:4 E-3:6 D-3:6 C-3:4 D-3:6 B-2:6 G-2:4 /A-2:16>",
+         {"A-2:6 C-3:6 F-3:4 E-3:6 D-3:6 C-3:4 D-3:6 B-2:6 G-2:4 /A-2:16>"},
          22,
          Fourth::kPad,
          {},
@@ -448,7 +459,7 @@ const std::vector<PatternScore>& Score() {
         {{"F", "G", "E", "E"},
          {"g...g...s...s...", "s.s.s.s.s.s.S.S.", "k.s.k.s.k.sSk.SS", "rrrrrrrrrrrrSS--"},
          {kBassOut, kBassRest, kBassRise, kBassRun},
-         "A-2:8 C-3:8 B-2:8 D-3:8 /E-3:16 G#3:8 B-3:8",
+         {"A-2:8 C-3:8 B-2:8 D-3:8 /E-3:16 G#3:8 B-3:8"},
          0,
          Fourth::kArpeggios,
          {kArpHold, kOffbeat, kOffbeat, kTresilloStabs},
@@ -457,8 +468,7 @@ const std::vector<PatternScore>& Score() {
         {{"Am", "F", "C", "G"},
          {kGrooveLift, kGrooveLiftB, kGrooveLift, kFill},
          {kBassTresillo, kBassOctavesOff, kBassTresillo, kBassTresilloUp},
-         "A-2:3 C-3:3 E-3:2 A-3:3 G-3:3 E-3:2 F-3:3 E-3:3 C-3:8 E-3:6 "
-         "G-3:3 E-3:3 D-3:2 C-3:2 B-2:6 D-3:3 /G-3:9",
+         kTheme,
          0,
          Fourth::kArpeggios,
          {kTresilloStabs, kTresilloStabs, kTresilloStabs, kOffbeat},
@@ -467,8 +477,7 @@ const std::vector<PatternScore>& Score() {
         {{"Am", "F", "G", "E"},
          {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillBig},
          {kBassTresillo, kBassOctavesOff, kBassTresillo, kBassRun},
-         "A-2:3 C-3:3 E-3:2 A-3:3 G-3:3 E-3:2 F-3:3 G-3:3 A-3:8 G-3:6 "
-         "F-3:3 D-3:3 B-2:2 D-3:2 E-3:6 G#2:3 B-2:3 D-3:6>",
+         kAnswer,
          0,
          Fourth::kBell,
          {},
@@ -477,8 +486,7 @@ const std::vector<PatternScore>& Score() {
         {{"F", "G", "E", "E"},
          {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillBig},
          {kBassOctaves, kBassOctaves, kBassOctaves, kBassRun},
-         "C-3:3 F-3:3 A-3:4 G-3:4 B-3:6 A-3:2 G-3:2 D-3:4 B-2:4 "
-         "G#3:3 B-3:3 G#3:4 E-3:4 B-3:6 G#3:2 E-3:2 D-3:2 B-2:2 G#2:2 B-2:2",
+         {kChorusOpening, "G#3:3 B-3:3 G#3:4 E-3:4 B-3:6 G#3:2 E-3:2 D-3:2 B-2:2 G#2:2 B-2:2"},
          0,
          Fourth::kArpeggios,
          {kTresilloStabs, kTresilloStabs, kTresilloStabs, kOffbeat},
