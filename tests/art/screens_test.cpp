@@ -9,6 +9,7 @@
 
 #include "screen/images.h"
 #include "screen/layout.h"
+#include "tools/art/art_source.h"
 
 namespace corvo {
 namespace {
@@ -20,18 +21,12 @@ uint8_t Attribute(const ScreenImage& image, int row, int column) {
     return image[((row - 1) * kColumns + column - 1) * 2 + 1];
 }
 
-// The images and their names, in BuiltInScreen order.
-struct Named {
-    const char* name;
-    const ScreenImage& image;
-};
-const Named kScreens[] = {{"title", kTitleScreen},
-                          {"menu", kMenuScreen},
-                          {"questionnaire", kQuestionnaireScreen},
-                          {"goodbye", kGoodbyeScreen}};
+// The compiled images, in BuiltInScreen order.
+const ScreenImage* const kImages[] = {&kTitleScreen, &kMenuScreen, &kQuestionnaireScreen,
+                                      &kGoodbyeScreen};
 
-const ScreenImage& Image(BuiltInScreen screen) { return kScreens[static_cast<int>(screen)].image; }
-const char* Name(BuiltInScreen screen) { return kScreens[static_cast<int>(screen)].name; }
+const ScreenImage& Image(BuiltInScreen screen) { return *kImages[static_cast<int>(screen)]; }
+std::string_view Name(BuiltInScreen screen) { return art::ScreenName(screen); }
 
 TEST(BuiltInScreens, TextsFrameLinesAndAreasSitAtTheirPlacesInTheirAttributes) {
     for (const layout::CellRun& run : layout::kFixedCells) {

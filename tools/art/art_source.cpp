@@ -298,17 +298,9 @@ std::optional<Screen> ScreenFromName(std::string_view name) {
 }
 
 std::string_view ScreenName(Screen screen) {
-    switch (screen) {
-        case Screen::kTitle:
-            return "title";
-        case Screen::kMenu:
-            return "menu";
-        case Screen::kQuestionnaire:
-            return "questionnaire";
-        case Screen::kGoodbye:
-            return "goodbye";
-    }
-    return "";
+    constexpr std::array<std::string_view, 4> kNames = {"title", "menu", "questionnaire",
+                                                        "goodbye"};
+    return kNames[static_cast<std::size_t>(screen)];
 }
 
 ParseResult ParseArtSource(std::string_view text) {
