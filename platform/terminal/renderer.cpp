@@ -72,12 +72,14 @@ void Renderer::Invalidate() {
     consolePaletteKnown_ = false;
 }
 
-std::string Renderer::SmallTerminalNotice(TerminalSize size) {
-    std::string notice = "Corvo needs a terminal of 80 x 25; this one is ";
-    AppendNumber(size.columns, notice);
-    notice += " x ";
-    AppendNumber(size.rows, notice);
-    return notice;
+std::array<std::string, 3> Renderer::SmallTerminalNotice(TerminalSize size) {
+    std::string problem = "Corvo needs a terminal of 80 x 25; this one is ";
+    AppendNumber(size.columns, problem);
+    problem += " x ";
+    AppendNumber(size.rows, problem);
+    problem += '.';
+    return {problem, "Make the window at least 80 x 25 to go on where it stopped,",
+            std::string("or press ") + kLeaveKey + " to leave (what you typed is kept)."};
 }
 
 void Renderer::Render(const DisplayModel& model, std::string& out) {
@@ -87,14 +89,15 @@ void Renderer::Render(const DisplayModel& model, std::string& out) {
         // colours: on the Linux console its own palette, which a fade may have left black.
         if (depth_ == ColourDepth::kLinuxConsole) out += "\x1b]R";
         out += "\x1b[?25l\x1b[0m\x1b[2J";
-        const std::string notice = SmallTerminalNotice(size_);
         const int width = std::max(1, size_.columns);
-        for (int row = 0; row * width < static_cast<int>(notice.size()) && row < size_.rows;
-             ++row) {
-            out += "\x1b[";
-            AppendNumber(row + 1, out);
-            out += ";1H";
-            out += std::string_view(notice).substr(row * width, width);
+        int row = 0;
+        for (const std::string& line : SmallTerminalNotice(size_)) {
+            for (std::size_t at = 0; at < line.size() && row < size_.rows; at += width, ++row) {
+                out += "\x1b[";
+                AppendNumber(row + 1, out);
+                out += ";1H";
+                out += std::string_view(line).substr(at, width);
+            }
         }
         Invalidate();
         noticeShown_ = true;

@@ -48,8 +48,10 @@ class Renderer {
     // is appended when nothing visible changed.
     void Render(const DisplayModel& model, std::string& out);
 
-    // The notice shown while the terminal is smaller than the display.
-    static std::string SmallTerminalNotice(TerminalSize size);
+    // The key that leaves the program from the notice of a small terminal, and the notice: what
+    // is wrong, how to go on and how to leave, one line each.
+    static constexpr char kLeaveKey = 'Q';
+    static std::array<std::string, 3> SmallTerminalNotice(TerminalSize size);
 
   private:
     // A blank glyph shows no foreground: a blank cell holds kAnyColour and no blink there, so a

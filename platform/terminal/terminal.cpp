@@ -55,9 +55,15 @@ bool gEnding = false;
 volatile sig_atomic_t gOwnsTerminal = 0;
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gContinued = 0;
+// Set once the terminal was asked to grow to 80 x 25; the exit then asks for the old size back
+// with gSizeBackBytes, if the terminal did grow.
+volatile sig_atomic_t gGrowAsked = 0;
+char gSizeBackBytes[32] = {};
+std::size_t gSizeBackLength = 0;
 
 terminal::KeyDecoder gDecoder;
 std::optional<terminal::Renderer> gRenderer;
+terminal::TerminalSize gSize{};
 std::string gFrame;
 // Takes the start-up query's answers out of the input until the terminal has answered them all.
 std::optional<terminal::QueryReader> gQuery;
@@ -86,6 +92,11 @@ bool RestoreTerminal() {
     if (!gOwnsTerminal) return true;
     gOwnsTerminal = 0;
     bool ok = WriteAll(gTty, gRestoreBytes, gRestoreLength);
+    winsize size{};
+    if (gGrowAsked && ioctl(gTty, TIOCGWINSZ, &size) == 0 && size.ws_col == kColumns &&
+        size.ws_row == kRows) {
+        ok = WriteAll(gTty, gSizeBackBytes, gSizeBackLength) && ok;
+    }
     // The settings wait for the output to drain; when a termination interrupts that wait (a
     // terminal that does not read), they are put back at once instead.
     int when = TCSADRAIN;
@@ -216,6 +227,12 @@ void Draw() {
     if (!gFrame.empty()) WriteTty(gFrame.data(), gFrame.size());
 }
 
+void DrainWakePipe() {
+    char buffer[64];
+    while (read(gWakePipe[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
 // Acts on the flags the signal handlers set. Returns true when the display must be redrawn.
 bool HandleSignals() {
     EndIfTerminationRequested();
@@ -230,19 +247,69 @@ bool HandleSignals() {
         }
         gOwnsTerminal = 1;
         WriteTty(kEnterBytes, sizeof kEnterBytes - 1);
-        gRenderer->Resize(ReadSize());
+        gSize = ReadSize();
+        gRenderer->Resize(gSize);
         redraw = true;
     }
     if (gResized) {
         gResized = 0;
-        gRenderer->Resize(ReadSize());
+        gSize = ReadSize();
+        gRenderer->Resize(gSize);
         redraw = true;
     }
     return redraw;
 }
 
+bool TooSmall() { return gSize.columns < kColumns || gSize.rows < kRows; }
+
+// Asks the terminal once to grow to 80 x 25, noting the size to ask back for at the exit.
+void AskToGrow() {
+    if (gGrowAsked) return;
+    const std::string back =
+        "\x1b[8;" + std::to_string(gSize.rows) + ";" + std::to_string(gSize.columns) + "t";
+    gSizeBackLength = std::min(back.size(), sizeof gSizeBackBytes);
+    std::memcpy(gSizeBackBytes, back.data(), gSizeBackLength);
+    gGrowAsked = 1;
+    constexpr char kGrow[] = "\x1b[8;25;80t";
+    WriteTty(kGrow, sizeof kGrow - 1);
+}
+
+// While the terminal is too small the program stands still behind the notice: no key reaches
+// it, the leave key ends it as SIGTERM does, and a large enough terminal lets it go on.
+void WaitWhileTooSmall() {
+    if (!TooSmall()) return;
+    AskToGrow();
+    terminal::KeyDecoder noticeKeys;
+    while (TooSmall()) {
+        Draw();
+        pollfd fds[2] = {{gTty, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+        if (ppoll(fds, 2, nullptr, nullptr) < 0 && errno != EINTR) TerminalLost();
+        if (fds[1].revents & POLLIN) DrainWakePipe();
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalLost();
+        if (fds[0].revents & POLLIN) {
+            char buffer[256];
+            const ssize_t count = read(gTty, buffer, sizeof buffer);
+            if (count < 0 && errno != EINTR && errno != EAGAIN) TerminalLost();
+            if (count > 0) {
+                noticeKeys.Feed(std::string_view(buffer, static_cast<std::size_t>(count)),
+                                systemclock::MonotonicNs());
+            }
+        }
+        while (noticeKeys.KeyWaiting()) {
+            const uint8_t key = noticeKeys.PopKey();
+            if (key == terminal::Renderer::kLeaveKey ||
+                key == (terminal::Renderer::kLeaveKey | 0x20)) {
+                EndBySignal(SIGTERM);
+            }
+        }
+        HandleSignals();
+    }
+    Draw();  // the display back at once, also for a program that now waits for a key
+}
+
 void ServiceSignals() {
     if (HandleSignals()) Draw();
+    WaitWhileTooSmall();
 }
 
 // Sets the restore bytes with every signal held, so no handler reads them half written.
@@ -289,12 +356,6 @@ void ReadInput() {
             EndIfTerminationRequested();
             TerminalLost();
         }
-    }
-}
-
-void DrainWakePipe() {
-    char buffer[64];
-    while (read(gWakePipe[0], buffer, sizeof buffer) > 0) {
     }
 }
 
@@ -440,7 +501,8 @@ void Open(std::string_view colour) {
     SetRestoreBytes(
         terminal::RestoreBytes(cursorShape, depth == terminal::ColourDepth::kLinuxConsole));
     gRenderer.emplace(*depth);
-    gRenderer->Resize(ReadSize());
+    gSize = ReadSize();
+    gRenderer->Resize(gSize);
     host::Select(kTerminal);
 }
 

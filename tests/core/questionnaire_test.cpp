@@ -171,17 +171,21 @@ TEST_F(QuestionnaireTest, TheClosingLinesNameTheBoardPerRoleInsideTheFrame) {
     };
     for (const auto& [role, line] : cases) {
         StartAfresh();
+        std::string second;
         std::string third;
         std::string fourth;
         std::string frame;
         testhost::OnPresent([&](const DisplayModel& d, uint64_t) {
             if (RowText(d, 8, 13, 12 + static_cast<int>(kBoardLine.size())) != kBoardLine) return;
+            second = RowText(d, 7, 13, 61);
             third = RowText(d, 8, 13, 75);
             fourth = RowText(d, 9, 13, 75);
             frame = RowText(d, 6, 76, 80) + RowText(d, 7, 76, 80) + RowText(d, 8, 76, 80) +
                     RowText(d, 9, 76, 80);
         });
         ASSERT_EQ(Interview(role, Repeat("\r", 15)), 0);
+        // The file to rename is named as it is on disk.
+        EXPECT_EQ(second, "vododara.app to yourhandle.app, and upload it to:") << "role " << role;
         EXPECT_EQ(third, line + std::string(63 - line.size(), ' ')) << "role " << role;
         EXPECT_EQ(fourth, kFourthLine + std::string(63 - kFourthLine.size(), ' '))
             << "role " << role;

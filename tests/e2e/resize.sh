@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A terminal smaller than 80 x 25 shows a notice while the program runs on; once it is large
+# A terminal smaller than 80 x 25 shows a notice while the program stands still; once it is large
 # enough again the display comes back in full, centred in a larger terminal.
 set -u
 corvo=$(readlink -f "$1")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Unusual input while answering, in a real terminal.
 #   resize:    the terminal shrinks below 80 x 25 in the middle of the first answer and grows
-#              back; the keys typed meanwhile are recorded and the interview goes on.
+#              back; the keys typed behind the notice reach nothing, and the answer goes on
+#              where it stood.
 #   paste:     several thousand characters pasted at the first answer fill all fifteen answers,
 #              62 keystrokes each, the next keys going to the next answer; the rest is dropped
 #              with the program's end. The whole file is checked.
@@ -24,14 +25,19 @@ resize_mid_answer() {
     e2e_wait_for_text "Corvo needs a terminal of 80 x 25; this one is 60 x 20" 30
     e2e_send_keys -l cd
     e2e_send_keys Enter
+    sleep 1
     e2e_tmux resize-window -t e2e -x 80 -y 25 || e2e_fail "tmux could not resize the window"
-    e2e_wait_for_text "Whats your REAL name?" 60
+    fault_wait_for_row 15 "ab"
     e2e_shows "Corvo needs a terminal" && e2e_fail "the notice stayed after the terminal grew"
+    e2e_send_keys -l ef
+    fault_wait_for_row 15 "abef"
+    e2e_send_keys Enter
+    e2e_wait_for_text "Whats your REAL name?" 60
     e2e_send_keys -l Ed
     fault_wait_for_row 16 "Ed"
     kill -s TERM "$(e2e_pid)" || e2e_fail "kill failed"
     fault_expect_status 143
-    fault_expect_file "${title}abcd\\r\\r\\nEd"
+    fault_expect_file "${title}abef\\r\\r\\nEd"
 }
 
 paste_block() {
