@@ -341,9 +341,10 @@ Pattern Write(const PatternScore& score) {
     return pattern;
 }
 
-// Bass figures: the hook's 3 + 3 + 2 under it, octaves for the chorus, long notes.
+// Bass figures: the hook's 3 + 3 + 2 under it (ending on a walk up the third and fourth to the
+// fifth, for the major chords that close the phrases), octaves for the chorus, long notes.
 constexpr std::string_view kBassTresillo = "0 . x 0 . x 12 x 0 . x 0 . x 7 12";
-constexpr std::string_view kBassTresilloUp = "0 . x 0 . x 12 x 0 . 3 . 5 . 7 .";
+constexpr std::string_view kBassTresilloUp = "0 . x 0 . x 12 x 0 . 4 . 5 . 7 .";
 constexpr std::string_view kBassOctaves = "0 . 12 . 0 . 12 . 0 . 12 . 0 . /12 .";
 constexpr std::string_view kBassOctavesOff = "0 . 12 x 0 12 x 0 . 12 x 0 7 . 12 x";
 constexpr std::string_view kBassLong = "0 . . . . . . . ~0 . . . 12 . . .";
@@ -481,7 +482,7 @@ const std::vector<PatternScore>& Score() {
          0,
          Fourth::kBell,
          {},
-         "r:20 E-3:2 C-3:2 A-2:4 r:16 B-2:2 G#2:2 E-2:4 r:8 B-2:2 G#2:2"},
+         "r:20 E-3:2 C-3:2 A-2:4 r:16 D-3:2 B-2:2 E-2:4 r:8 B-2:2 G#2:2"},
         // 11: the last chorus, turning on E back to the theme.
         {{"F", "G", "E", "E"},
          {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillBig},
