@@ -34,13 +34,12 @@ std::array<bool, kDeviceEntries> DevicesPresent();
 // The volumes of the four channels, 0..255; a channel sounds at its note volume x value / 256.
 void SetVolumes(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16_t volume4);
 
-// PlayModule's endMode that loops the song without end, the one mode served.
+// PlayModule's endMode that loops the song without end; any other plays it once.
 constexpr uint16_t kEndModeLoop = 4;
 
 // Loads the whole module from fileName (a relative name of at most 52 characters, looked for in
-// the current folder first, then in the program's data folders), starts it looping in the
-// background and returns at once. Only noVolumeSlide 0 is served: every
-// effect of the module is played. endMode 4 loops the song without end.
+// the current folder first, then in the program's data folders), starts it in the background
+// and returns at once. Only noVolumeSlide 0 is served: every effect of the module is played.
 void PlayModule(uint16_t& status, uint16_t device, uint16_t rate, uint16_t noVolumeSlide,
                 uint16_t endMode, std::string_view fileName);
 

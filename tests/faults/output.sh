@@ -5,7 +5,10 @@
 #   no_audio:    SDL pointed at an audio driver that does not exist: the list has no Sound
 #                Blaster, the PC Speaker can still be chosen, the run ends normally, and a
 #                note on standard error says that the audio output did not open.
-# Usage: output.sh CORVO stdout_file|no_audio
+#   stdout_blocked: standard output a pipe that is already full and never read: the program
+#                waits in its write of the device list, and SIGTERM still ends it at once (143),
+#                with the terminal given back.
+# Usage: output.sh CORVO stdout_file|no_audio|stdout_blocked
 set -u
 corvo=$(readlink -f "$1")
 . "$(dirname "$0")/lib.sh"
@@ -44,10 +47,33 @@ no_audio() {
     fault_expect_one_note "corvo: no music: the audio output did not open: "
 }
 
+stdout_blocked() {
+    local pipe="$E2E_DIR/full.pipe" pid
+    mkfifo "$pipe"
+    exec 3<>"$pipe"                      # held open for reading and writing, never read
+    head -c 65536 /dev/zero >&3          # a pipe's whole default capacity: the next write waits
+    fault_start "standard output blocked" sh -c 'exec "$0" >"$1"' "$corvo" "$pipe"
+    local deadline=$((SECONDS + 30))
+    until [ -s "$E2E_DIR/pid" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the program never started"
+        sleep 0.2
+    done
+    pid=$(e2e_pid)
+    until grep -q pipe_write "/proc/$pid/wchan" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the program never waited in its write"
+        sleep 0.2
+    done
+    kill -s TERM "$pid" || e2e_fail "kill failed"
+    fault_expect_status 143 10
+    fault_expect_pane_as_before
+    fault_expect_settings_as_before
+}
+
 e2e_setup
 case "${2:-}" in
     stdout_file) stdout_to_file ;;
     no_audio) no_audio ;;
-    *) echo "usage: $0 CORVO stdout_file|no_audio" >&2; exit 2 ;;
+    stdout_blocked) stdout_blocked ;;
+    *) echo "usage: $0 CORVO stdout_file|no_audio|stdout_blocked" >&2; exit 2 ;;
 esac
 echo "PASS"
