@@ -34,17 +34,22 @@ bool InCommentBlock(const RoleScript& script, int index) {
     return false;
 }
 
-// Appends text, each row after the first on a new line behind indent.
-void AppendRows(std::string_view text, std::string_view indent, std::string& out) {
-    for (char c : text) {
-        out += c;
-        if (c == '\n') out += indent;
-    }
-}
-
+// Ends the line, without the blanks at its end.
 void AppendTrimmedLine(std::string& out) {
     while (!out.empty() && out.back() == ' ') out.pop_back();
     out += '\n';
+}
+
+// Appends text, each row after the first on a new line behind indent.
+void AppendRows(std::string_view text, std::string_view indent, std::string& out) {
+    for (char c : text) {
+        if (c == '\n') {
+            AppendTrimmedLine(out);
+            out += indent;
+        } else {
+            out += c;
+        }
+    }
 }
 
 void AppendJsonString(std::string_view text, std::string& out) {
