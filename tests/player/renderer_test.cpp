@@ -90,6 +90,7 @@ TEST(ModFile, TheCommittedSamplesThatPlayOnceStartAndEndAtRest) {
             return 2u * (module[record + at] << 8 | module[record + at + 1]);
         };
         const std::size_t bytes = word(22);
+        ASSERT_LE(data + bytes, module.size()) << "sample " << slot + 1;
         if (bytes >= 4 && word(28) == 2) {
             ++oneShots;
             for (std::size_t at : {data, data + 1, data + bytes - 2, data + bytes - 1}) {
