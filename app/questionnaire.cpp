@@ -20,6 +20,7 @@ namespace {
 
 using namespace script;
 
+// The parts one after another as one short text, cut at its 255 characters.
 constexpr ShortText Joined(std::initializer_list<std::string_view> parts) {
     ShortText text{};
     for (const std::string_view part : parts) {
@@ -49,14 +50,6 @@ constexpr bool ContactLinesFit() {
     return kContactLine.size() - 1 <= contacts::kClosingRowChars;
 }
 static_assert(ContactLinesFit());
-
-ShortText ThirdLine(const RoleEntries& role) {
-    ShortText text = MakeShortText(kBoardLine);
-    for (char c : role.thirdLineEnd) {
-        if (text.length < kShortTextMax) text.chars[text.length++] = c;
-    }
-    return text;
-}
 
 // Each step's answer-file calls report their own place: the script's segment, the step's
 // index and the call within it.
@@ -90,7 +83,7 @@ void RunStep(std::size_t index, const Step& step, const RoleEntries& role) {
         case Op::kType:
             MoveCursor(kTextColumn, step.row);
             if (step.contact == Contact::kBoardLine) {
-                TypeOut(ThirdLine(role));
+                TypeOut(Joined({kBoardLine, role.thirdLineEnd}));
             } else if (step.contact == Contact::kContactLine) {
                 TypeOut(kContactLineText);
             } else {

@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -69,40 +70,50 @@ uint8_t PaethPredictor(int left, int up, int upLeft) {
     return static_cast<uint8_t>(toUp <= toUpLeft ? up : upLeft);
 }
 
+// One filtered byte of a row: the byte less its prediction from the byte to its left (a), above
+// (b) and above-left (c).
+uint8_t Filtered(int filter, uint8_t x, int a, int b, int c) {
+    switch (filter) {
+        case kSub:
+            return static_cast<uint8_t>(x - a);
+        case kUp:
+            return static_cast<uint8_t>(x - b);
+        case kAverage:
+            return static_cast<uint8_t>(x - (a + b) / 2);
+        case kPaeth:
+            return static_cast<uint8_t>(x - PaethPredictor(a, b, c));
+        default:
+            return x;
+    }
+}
+
 // The rows of an RGB picture, each led by the filter that leaves the smallest sum of byte
 // magnitudes, deflated into one zlib stream.
 std::vector<uint8_t> CompressRows(const std::vector<uint8_t>& rgb, int width, int height) {
     const std::size_t stride = static_cast<std::size_t>(width) * kBytesPerPixel;
-    std::vector<uint8_t> filtered;
-    filtered.reserve((stride + 1) * height);
-    std::vector<uint8_t> zeros(stride, 0);
-    std::array<std::vector<uint8_t>, 5> candidates;
-    for (auto& candidate : candidates) candidate.resize(stride);
+    std::vector<uint8_t> filtered((stride + 1) * height);
+    const std::vector<uint8_t> zeros(stride, 0);
+    uint8_t* out = filtered.data();
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rgb.data() + y * stride;
         const uint8_t* up = y > 0 ? row - stride : zeros.data();
+        std::array<long, kPaeth + 1> sums{};
         for (std::size_t i = 0; i < stride; ++i) {
-            const int left = i >= kBytesPerPixel ? row[i - kBytesPerPixel] : 0;
-            const int upLeft = i >= kBytesPerPixel ? up[i - kBytesPerPixel] : 0;
-            candidates[kNone][i] = row[i];
-            candidates[kSub][i] = static_cast<uint8_t>(row[i] - left);
-            candidates[kUp][i] = static_cast<uint8_t>(row[i] - up[i]);
-            candidates[kAverage][i] = static_cast<uint8_t>(row[i] - (left + up[i]) / 2);
-            candidates[kPaeth][i] =
-                static_cast<uint8_t>(row[i] - PaethPredictor(left, up[i], upLeft));
-        }
-        int best = kNone;
-        long bestSum = -1;
-        for (int filter = kNone; filter <= kPaeth; ++filter) {
-            long sum = 0;
-            for (const uint8_t byte : candidates[filter]) sum += byte < 128 ? byte : 256 - byte;
-            if (bestSum < 0 || sum < bestSum) {
-                best = filter;
-                bestSum = sum;
+            const int a = i >= kBytesPerPixel ? row[i - kBytesPerPixel] : 0;
+            const int c = i >= kBytesPerPixel ? up[i - kBytesPerPixel] : 0;
+            for (int filter = kNone; filter <= kPaeth; ++filter) {
+                const uint8_t byte = Filtered(filter, row[i], a, up[i], c);
+                sums[filter] += byte < 128 ? byte : 256 - byte;
             }
         }
-        filtered.push_back(static_cast<uint8_t>(best));
-        filtered.insert(filtered.end(), candidates[best].begin(), candidates[best].end());
+        const int best =
+            static_cast<int>(std::min_element(sums.begin(), sums.end()) - sums.begin());
+        *out++ = static_cast<uint8_t>(best);
+        for (std::size_t i = 0; i < stride; ++i) {
+            const int a = i >= kBytesPerPixel ? row[i - kBytesPerPixel] : 0;
+            const int c = i >= kBytesPerPixel ? up[i - kBytesPerPixel] : 0;
+            *out++ = Filtered(best, row[i], a, up[i], c);
+        }
     }
     uLongf size = compressBound(static_cast<uLong>(filtered.size()));
     std::vector<uint8_t> compressed(size);
@@ -166,14 +177,19 @@ void AnimatedPng::AddFrame(const std::vector<uint32_t>& pixels, uint32_t ticks) 
     int right = -1;
     int bottom = -1;
     for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * width_ + x;
-            if (frames_ > 0 && pixels[at] == canvas_[at]) continue;
-            left = std::min(left, x);
-            top = std::min(top, y);
-            right = std::max(right, x);
-            bottom = std::max(bottom, y);
+        const uint32_t* now = pixels.data() + static_cast<std::size_t>(y) * width_;
+        const uint32_t* before = canvas_.data() + static_cast<std::size_t>(y) * width_;
+        if (frames_ > 0 && std::memcmp(now, before, sizeof(uint32_t) * width_) == 0) continue;
+        int first = 0;
+        int last = width_ - 1;
+        if (frames_ > 0) {
+            while (now[first] == before[first]) ++first;
+            while (now[last] == before[last]) --last;
         }
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
     }
     // Nothing changed: one pixel as it stands carries the frame's time.
     Rectangle area{0, 0, 1, 1};
