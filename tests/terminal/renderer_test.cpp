@@ -259,6 +259,8 @@ TEST(Renderer, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
                              std::to_string(small.columns) + " x " + std::to_string(small.rows)),
                   std::string::npos)
             << shown;
+        EXPECT_NE(shown.find("Make the window at least 80 x 25"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("or press Q to leave"), std::string::npos) << shown;
         EXPECT_FALSE(vt.CursorVisible());
         EXPECT_TRUE(vt.Faults().empty());
 
