@@ -36,7 +36,7 @@ uint64_t FrameAtNs(uint64_t ns);
 
 // The phase as far as it changes this display's pixels: a part that cannot show (no cell that
 // blinks a visible glyph, or a hidden or off-screen cursor) reads as visible. Two frames of the
-// same model differ exactly when their effective phases differ.
+// same model can differ only when their effective phases differ.
 Phase EffectivePhase(const DisplayModel& display, Phase phase);
 
 // The dot rows of a cell that the cursor covers, first to last, as the model's cursor shape

@@ -76,6 +76,10 @@ corvo::found::FolderListing KitFolder() {
     return listing;
 }
 
+// A run that has not ended by then is stuck (a key the script types no longer moves it on).
+constexpr uint64_t kLongestRunMs = 10 * 60 * 1000;
+struct RunTooLong {};
+
 // The found display put back stays on screen this long before the film starts over.
 constexpr uint64_t kEndHoldMs = 3000;
 
@@ -86,6 +90,7 @@ class Film {
     explicit Film(const DisplayModel& found) : shown_(found) {}
 
     void Present(const DisplayModel& display, uint64_t atNs) {
+        if (atNs > kLongestRunMs * kMs) throw RunTooLong{};
         RunUntil(raster::FrameAtNs(atNs));
         shown_ = display;
     }
@@ -172,6 +177,10 @@ int main(int argc, char** argv) {
         exitCode = corvo::testhost::RunToEnd([] { corvo::RunProgram(); });
     } catch (const corvo::testhost::KeysExhausted&) {
         std::cerr << "corvo-film: the run asked for more keys than the script types\n";
+        return 1;
+    } catch (const RunTooLong&) {
+        std::cerr << "corvo-film: the run has not ended after " << kLongestRunMs / 60'000
+                  << " minutes; the script's keys no longer carry it to its end\n";
         return 1;
     }
     if (exitCode != 0) {
