@@ -17,7 +17,8 @@ root_dir=$PWD
 
 packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libgtest-dev
           libpng-dev zlib1g-dev console-setup-linux tmux xmp openmpt123 clang
-          libclang-rt-14-dev dpkg-dev man-db clang-format)
+          libclang-rt-14-dev dpkg-dev man-db clang-format
+          desktop-file-utils)
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
 jobs=${CORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The end-to-end runs spend their time waiting on a real-time program: run at least eight tests
@@ -92,9 +93,10 @@ case "${1:-}" in
     pictures)
         install_missing
         build build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-        cmake --build build -j "$jobs" --target screen-previews run-film
+        cmake --build build -j "$jobs" --target screen-previews run-film window_probe
         cp build/screens/*.png docs/screens/
         cp build/film/run.png docs/run.png
+        bench/window_shot.sh build/bench/window_probe docs/window.png
         ;;
     package)
         install_missing

@@ -1,6 +1,8 @@
 // The corvo executable: makes sure the standard descriptors are open, reads the command line
 // before anything takes the terminal (help, version and a bad line end here), then takes the
-// terminal and runs the program, which ends inside its exit sequence or on the error stop.
+// console (the terminal, or with --window an SDL window, which is also taken when there is no
+// terminal but a graphical display) and runs the program, which ends inside its exit sequence or
+// on the error stop.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "platform/lifecycle.h"
 #include "platform/player/versions.h"
 #include "platform/terminal/terminal.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -60,6 +63,11 @@ int main(int argc, char** argv) {
     }
     if (parsed.options.help) return Print(stdout, cli::Usage(), 0);
     if (parsed.options.version) return Print(stdout, VersionText(), 0);
-    corvo::terminal::Open(parsed.options.color);
+    if (parsed.options.window ||
+        (!corvo::terminal::ControllingTerminalAvailable() && corvo::window::DisplayAvailable())) {
+        corvo::window::Open();
+    } else {
+        corvo::terminal::Open(parsed.options.color);
+    }
     corvo::RunProgram();
 }

@@ -284,7 +284,19 @@ void RunTiming(const std::string& probe, const std::filesystem::path& folder, in
 
 // ---- CPU while waiting, and the real binary's bytes ----
 
-enum class Plan { kMenu, kMenuWithMusic, kQuestionnaire, kEscPath };
+enum class Plan {
+    kMenu,
+    kMenuWithMusic,
+    kQuestionnaire,
+    kEscPath,
+    kWindowMenu,
+    kWindowQuestionnaire
+};
+
+// The window probe shows nothing in its pty: it is measured once it has had time to reach the
+// menu, or the first answer with its two texts typed out.
+constexpr uint64_t kWindowMenuSettleNs = 10 * kNsPerSecond;
+constexpr uint64_t kWindowAnswerSettleNs = 25 * kNsPerSecond;
 
 struct Watch {
     Session* session = nullptr;
@@ -307,6 +319,12 @@ void Step(Watch& w, uint64_t seconds, uint64_t escAfterNs) {
     const uint64_t now = NowNs();
     switch (w.stage) {
         case 0:
+            if (w.plan == Plan::kWindowMenu || w.plan == Plan::kWindowQuestionnaire) {
+                w.nextNs = s.startNs + (w.plan == Plan::kWindowMenu ? kWindowMenuSettleNs
+                                                                    : kWindowAnswerSettleNs);
+                w.stage = 1;
+                return;
+            }
             if (s.tail.find("device") == std::string::npos) {
                 if (now - s.startNs > 30 * kNsPerSecond) Fail(s.name + ": no device prompt");
                 return;
@@ -365,6 +383,9 @@ std::filesystem::path MakeRunFolder(const std::filesystem::path& folder, const s
 
 void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, uint64_t seconds,
                 uint64_t escAfterSeconds) {
+    const std::string windowProbe = (folder / "bench" / "window_probe").string();
+    const std::vector<std::pair<std::string, std::string>> offscreen = {
+        {"SDL_AUDIODRIVER", "dummy"}, {"SDL_VIDEODRIVER", "offscreen"}};
     const std::vector<std::pair<std::string, std::string>> sdl = {
         {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/null"}};
     const std::vector<std::pair<std::string, std::string>> quiet = {{"SDL_AUDIODRIVER", "dummy"}};
@@ -372,18 +393,25 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
         std::string name;
         Plan plan;
         const std::vector<std::pair<std::string, std::string>>* environment;
+        std::vector<std::string> command;
     };
-    const std::vector<Start> starts = {{"menu", Plan::kMenu, &quiet},
-                                       {"menu-music", Plan::kMenuWithMusic, &sdl},
-                                       {"questionnaire", Plan::kQuestionnaire, &quiet},
-                                       {"esc-path", Plan::kEscPath, &quiet}};
+    const std::vector<Start> starts = {
+        {"menu", Plan::kMenu, &quiet, {corvo}},
+        {"menu-music", Plan::kMenuWithMusic, &sdl, {corvo}},
+        {"questionnaire", Plan::kQuestionnaire, &quiet, {corvo}},
+        {"esc-path", Plan::kEscPath, &quiet, {corvo}},
+        {"window-menu", Plan::kWindowMenu, &offscreen, {windowProbe, "menu"}},
+        {"window-questionnaire",
+         Plan::kWindowQuestionnaire,
+         &offscreen,
+         {windowProbe, "questionnaire"}}};
     std::vector<Watch> watches;
     std::vector<std::filesystem::path> runFolders;
     for (const Start& start : starts) {
         runFolders.push_back(MakeRunFolder(folder, start.name));
         Watch w;
         w.plan = start.plan;
-        w.session = Spawn(start.name, {corvo}, runFolders.back(), *start.environment);
+        w.session = Spawn(start.name, start.command, runFolders.back(), *start.environment);
         watches.push_back(w);
     }
     // A loop that never sleeps, measured the same way over the same time.
@@ -428,6 +456,21 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
     cpuRow(watches[0], "corvo on the menu, scrolling, no sound");
     cpuRow(watches[2], "corvo in a questionnaire, waiting for a key, no sound");
     cpuRow(watches[1], "corvo on the menu with music (SDL disk driver)");
+    // The window against the terminal, each in the same state over the same time.
+    const auto windowRow = [&](const Watch& window, const Watch& terminal,
+                               const std::string& measure) {
+        const double share = 100.0 * window.cpuSeconds / window.wallSeconds;
+        const double terminalShare = 100.0 * terminal.cpuSeconds / terminal.wallSeconds;
+        Row("CPU while waiting", measure + Format(" (%.0f s)", window.wallSeconds),
+            Format("terminal %.3f%% of a core", terminalShare), Format("%.3f%% of a core", share),
+            terminalShare > 0.0005 ? Format("%.1f x the terminal", share / terminalShare) : "-",
+            "< 2% of a core", share < 2.0 ? "met" : "MISSED");
+    };
+    windowRow(watches[4], watches[0],
+              "corvo --window on the menu, scrolling, no sound (offscreen driver)");
+    windowRow(watches[5], watches[2],
+              "corvo --window in a questionnaire, waiting for a key, cursor blinking (offscreen "
+              "driver)");
     const Watch& esc = watches[3];
     const Session& escSession = *esc.session;
     const double escToExitMs = static_cast<double>(escSession.exitNs - esc.escNs) / 1e6;

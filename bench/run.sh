@@ -32,7 +32,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DBUILD_TESTING=OFF >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target corvo corvo_timing_probe pty_bench \
-    terminal_bytes_bench player_cost_bench raster_bench corvo-read >/dev/null
+    terminal_bytes_bench player_cost_bench raster_bench window_probe corvo-read >/dev/null
 
 command -v openmpt123 >/dev/null 2>&1 || { echo "openmpt123 is needed for the audio figures" >&2; exit 1; }
 
@@ -45,6 +45,7 @@ echo "|---|---|---|---|---|---|---|"
 "$build/bench/pty_bench" timing "$build/bench/corvo_timing_probe" "$build" \
     "$typedCharacters" "$exitRuns"
 "$build/bench/pty_bench" waiting "$build/corvo" "$build" "$waitSeconds" 10
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$build/bench/window_probe" draw
 "$build/bench/terminal_bytes_bench" 10
 "$build/bench/raster_bench" 2000
 "$build/bench/player_cost_bench" "$build/vododara.dat" 60 20 2>/dev/null

@@ -30,6 +30,10 @@ constexpr auto kOptions = std::to_array<OptionRow>({
      .help = "draw in 24-bit colour or the nearest of 256 colours",
      .endsParsing = false,
      .apply = [](Options& options, std::string_view value) { options.color = value; }},
+    {.longName = "window",
+     .values = "",
+     .help = "show the PC's text mode in a window of its own",
+     .apply = [](Options& options, std::string_view) { options.window = true; }},
 });
 
 // Lines of the usage text stay within 79 columns.

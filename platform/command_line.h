@@ -17,6 +17,7 @@ struct Options {
     bool help = false;
     bool version = false;
     std::string_view color;  // "24bit" or "256" to force the colour depth; empty: not given
+    bool window = false;     // the display in a window of its own instead of the terminal
 };
 
 // One option. A flag has no values; an option with values takes exactly one of them, written

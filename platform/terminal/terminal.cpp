@@ -23,8 +23,9 @@
 #include <string>
 
 #include "platform/found/found_display.h"
-#include "platform/host.h"
 #include "platform/lifecycle.h"
+#include "platform/realization.h"
+#include "platform/system_clock.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/startup_query.h"
@@ -291,7 +292,7 @@ void WaitWhileTooSmall() {
             if (count < 0 && errno != EINTR && errno != EAGAIN) TerminalLost();
             if (count > 0) {
                 noticeKeys.Feed(std::string_view(buffer, static_cast<std::size_t>(count)),
-                                host::NowNs());
+                                systemclock::MonotonicNs());
             }
         }
         while (noticeKeys.KeyWaiting()) {
@@ -332,7 +333,7 @@ void EndQueryIfAnswered() {
 // Input on its way to the key decoder: while answers to the start-up query may still come, they
 // are taken out first.
 void Decode(std::string_view bytes) {
-    const uint64_t now = host::NowNs();
+    const uint64_t now = systemclock::MonotonicNs();
     if (!gQuery) {
         gDecoder.Feed(bytes, now);
         return;
@@ -370,7 +371,7 @@ void WaitForInput(std::optional<uint64_t> deadlineNs) {
     timespec timeout{};
     timespec* timeoutPointer = nullptr;
     if (deadlineNs) {
-        const uint64_t now = host::NowNs();
+        const uint64_t now = systemclock::MonotonicNs();
         const uint64_t left = *deadlineNs > now ? *deadlineNs - now : 0;
         timeout.tv_sec = static_cast<time_t>(left / 1'000'000'000);
         timeout.tv_nsec = static_cast<long>(left % 1'000'000'000);
@@ -386,11 +387,11 @@ void WaitForInput(std::optional<uint64_t> deadlineNs) {
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalLost();
     }
     if (gQuery) {
-        gQuery->Timeout(host::NowNs());
-        gDecoder.Feed(gQuery->TakeKeys(), host::NowNs());
+        gQuery->Timeout(systemclock::MonotonicNs());
+        gDecoder.Feed(gQuery->TakeKeys(), systemclock::MonotonicNs());
         EndQueryIfAnswered();
     }
-    gDecoder.Timeout(host::NowNs());
+    gDecoder.Timeout(systemclock::MonotonicNs());
 }
 
 // Asks the terminal what it shows and how its cursor looked, and waits for the answers until
@@ -399,17 +400,27 @@ terminal::QueryAnswers AskTerminal(bool askColour) {
     gQuery.emplace(askColour);
     const std::string query = terminal::QueryBytes(askColour);
     WriteTty(query.data(), query.size());
-    const uint64_t deadline = host::NowNs() + terminal::kQueryCapNs;
-    while (gQuery && !gQuery->Answers().fenced && host::NowNs() < deadline) {
+    const uint64_t deadline = systemclock::MonotonicNs() + terminal::kQueryCapNs;
+    while (gQuery && !gQuery->Answers().fenced && systemclock::MonotonicNs() < deadline) {
         WaitForInput(deadline);
     }
     // A terminal that stays silent may still answer late: the reader stays until it has.
     return gQuery ? gQuery->Answers() : gAnswers;
 }
 
+// The host operations of this realization, defined below.
+extern const host::Realization kTerminal;
+
 }  // namespace
 
 namespace terminal {
+
+bool ControllingTerminalAvailable() {
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return false;
+    close(tty);
+    return true;
+}
 
 void Open(std::string_view colour) {
     const std::string colourOption(colour);
@@ -492,27 +503,22 @@ void Open(std::string_view colour) {
     gRenderer.emplace(*depth);
     gSize = ReadSize();
     gRenderer->Resize(gSize);
+    host::Select(kTerminal);
 }
 
 }  // namespace terminal
 
-namespace host {
+namespace {
 
 void Present() {
     ServiceSignals();
     Draw();
 }
 
-uint64_t NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000 + static_cast<uint64_t>(now.tv_nsec);
-}
-
 void SleepUntilNs(uint64_t deadlineNs) {
     for (;;) {
         ServiceSignals();
-        if (NowNs() >= deadlineNs) return;
+        if (systemclock::MonotonicNs() >= deadlineNs) return;
         WaitForInput(deadlineNs);
     }
 }
@@ -526,7 +532,7 @@ bool KeyWaiting() {
 uint8_t ReadKey() {
     for (;;) {
         ServiceSignals();
-        gDecoder.Timeout(NowNs());
+        gDecoder.Timeout(systemclock::MonotonicNs());
         if (gDecoder.KeyWaiting()) return gDecoder.PopKey();
         WaitForInput(std::nullopt);
     }
@@ -537,19 +543,6 @@ bool TakeCtrlBreak() {
     // interrupt does: take in what the terminal holds.
     WaitForInput(uint64_t{0});
     return gDecoder.TakeCtrlBreak();
-}
-
-TimeOfDay LocalTimeOfDay() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    TimeOfDay t;
-    t.hour = static_cast<uint8_t>(local.tm_hour);
-    t.minute = static_cast<uint8_t>(local.tm_min);
-    t.second = static_cast<uint8_t>(local.tm_sec);
-    t.hundredths = static_cast<uint8_t>(now.tv_nsec / 10'000'000);
-    return t;
 }
 
 void Bell() { WriteTty("\a", 1); }
@@ -570,7 +563,7 @@ void WriteStandardOutputRaw(std::string_view bytes) {
     std::exit(1);
 }
 
-void EndProgram(int exitCode) {
+[[noreturn]] void EndProgram(int exitCode) {
     Present();
     gEnding = true;
     lifecycle::RunEndHooks();
@@ -578,7 +571,7 @@ void EndProgram(int exitCode) {
     std::exit(exitCode);
 }
 
-void ErrorStop(int exitCode, std::string_view message) {
+[[noreturn]] void ErrorStop(int exitCode, std::string_view message) {
     // A file operation that a termination signal interrupted failed because of it: the end is
     // the signal's, with every recorded byte written out.
     if (!gEnding) EndIfTerminationRequested();
@@ -594,5 +587,20 @@ void ErrorStop(int exitCode, std::string_view message) {
     std::exit(exitCode);
 }
 
-}  // namespace host
+const host::Realization kTerminal = {
+    Present,
+    systemclock::MonotonicNs,
+    SleepUntilNs,
+    KeyWaiting,
+    ReadKey,
+    TakeCtrlBreak,
+    systemclock::LocalTimeOfDay,
+    Bell,
+    StandardOutputIsDisplay,
+    WriteStandardOutputRaw,
+    EndProgram,
+    ErrorStop,
+};
+
+}  // namespace
 }  // namespace corvo

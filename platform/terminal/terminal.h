@@ -7,6 +7,9 @@
 
 namespace corvo::terminal {
 
+// True when the process has a controlling terminal to run in.
+bool ControllingTerminalAvailable();
+
 // Takes the controlling terminal: raw input, the alternate screen, the cursor hidden, standard
 // error silenced while the program owns the display; asks the terminal what it shows unless
 // colour ("24bit" or "256", else CORVO_COLOR) forces the depth. On failure writes a one-line

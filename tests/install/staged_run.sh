@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs a build into a staging folder (DESTDIR), checks the installed layout and manual pages,
-# asks the staged corvo-read for its help and runs the staged corvo from a folder without a
-# module (installed_run.sh).
+# Installs a build into a staging folder (DESTDIR), checks the installed layout, manual pages and
+# desktop entry, asks the staged corvo-read for its help and runs the staged corvo from a folder
+# without a module (installed_run.sh).
 # Usage: staged_run.sh BUILD_DIR
 set -u
 build=$(readlink -f "$1")
@@ -13,7 +13,8 @@ DESTDIR="$stage" cmake --install "$build" >/dev/null || { echo "FAIL: cmake --in
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 root="$stage$prefix"
 for file in bin/corvo bin/corvo-read share/corvo/vododara.dat share/man/man6/corvo.6 \
-            share/man/man1/corvo-read.1 share/doc/corvo/README.md share/doc/corvo/LICENSE; do
+            share/man/man1/corvo-read.1 share/doc/corvo/README.md share/doc/corvo/LICENSE \
+            share/applications/corvo.desktop share/icons/hicolor/scalable/apps/corvo.svg; do
     [ -f "$root/$file" ] || { echo "FAIL: not installed: $file"; exit 1; }
 done
 if command -v man >/dev/null 2>&1; then
@@ -23,6 +24,12 @@ if command -v man >/dev/null 2>&1; then
     done
 else
     echo "man is not installed: the manual page is not rendered"
+fi
+if command -v desktop-file-validate >/dev/null 2>&1; then
+    problems=$(desktop-file-validate "$root/share/applications/corvo.desktop" 2>&1)
+    [ -z "$problems" ] || { echo "FAIL: the desktop entry does not validate:"; echo "$problems"; exit 1; }
+else
+    echo "desktop-file-validate is not installed: the desktop entry is not checked"
 fi
 "$root/bin/corvo-read" --help | grep -q '^Usage: corvo-read ' ||
     { echo "FAIL: the staged corvo-read does not show its help"; exit 1; }

@@ -9,13 +9,14 @@
 cmake_minimum_required(VERSION 3.20)
 
 set(kLayers
-  "app/main.cpp: app music screen platform platform/terminal platform/player"
+  "app/main.cpp: app music screen platform platform/terminal platform/window platform/player"
   "app: app music screen platform"
   "music: music screen platform"
   "screen: screen platform"
   "platform: platform"
   "platform/terminal: platform/terminal platform platform/found screen/display.h"
   "platform/found: platform/found platform screen/display.h"
+  "platform/window: platform/window platform platform/found platform/raster platform/terminal/cp437.h platform/terminal/utf8.h screen/display.h"
   "platform/test: platform/test platform screen"
   "platform/player: platform/player platform"
   "platform/raster: platform/raster screen/display.h"

@@ -25,9 +25,13 @@ TEST(CommandLine, GoodLines) {
         std::vector<const char*> arguments;
         bool help;
         bool version;
+        bool window = false;
     };
     const Case cases[] = {
         {{}, false, false},
+        {{"--window"}, false, false, true},
+        {{"--w"}, false, false, true},
+        {{"--window", "--help"}, true, false, true},
         {{"--help"}, true, false},
         {{"-h"}, true, false},
         {{"--version"}, false, true},
@@ -45,6 +49,7 @@ TEST(CommandLine, GoodLines) {
         EXPECT_EQ(result.error, "") << Shown(c.arguments);
         EXPECT_EQ(result.options.help, c.help) << Shown(c.arguments);
         EXPECT_EQ(result.options.version, c.version) << Shown(c.arguments);
+        EXPECT_EQ(result.options.window, c.window) << Shown(c.arguments);
     }
 }
 

@@ -1,0 +1,32 @@
+// The choice of console realization at run time: each real realization (the terminal, the
+// window) fills one table of its host operations, and its Open selects it; the host functions
+// of platform/host.h then call through the selected table.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/host.h"
+
+namespace corvo::host {
+
+struct Realization {
+    void (*present)();
+    uint64_t (*nowNs)();
+    void (*sleepUntilNs)(uint64_t deadlineNs);
+    bool (*keyWaiting)();
+    uint8_t (*readKey)();
+    bool (*takeCtrlBreak)();
+    TimeOfDay (*localTimeOfDay)();
+    void (*bell)();
+    bool (*standardOutputIsDisplay)();
+    void (*writeStandardOutputRaw)(std::string_view bytes);
+    // Both end the process and never return.
+    void (*endProgram)(int exitCode);
+    void (*errorStop)(int exitCode, std::string_view message);
+};
+
+// Makes the realization the one the host functions call, for the rest of the run.
+void Select(const Realization& realization);
+
+}  // namespace corvo::host
