@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "platform/key_codes.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace {
@@ -18,9 +19,22 @@ constexpr uint64_t kNsPerMs = 1'000'000;
 constexpr uint64_t kNsBetweenBytes = 1'000;  // bytes of one burst arrive a microsecond apart
 constexpr uint8_t kCtrlC = 3;
 
+// The scan codes the decoder may give: those of platform/key_codes.h.
 bool KnownScanCode(uint8_t scanCode) {
-    if (scanCode >= 59 && scanCode <= 68) return true;  // F1 to F10
-    for (uint8_t known : {3, 15, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134}) {
+    namespace kc = corvo::keycodes;
+    for (uint8_t known :
+         {kc::kScanCtrlAt, kc::kScanShiftTab, kc::kScanHome, kc::kScanUp, kc::kScanPageUp,
+          kc::kScanLeft, kc::kScanRight, kc::kScanEnd, kc::kScanDown, kc::kScanPageDown,
+          kc::kScanInsert, kc::kScanDelete, kc::kScanAltMinus, kc::kScanAltEquals}) {
+        if (scanCode == known) return true;
+    }
+    for (uint8_t known : kc::kScanFunction) {
+        if (scanCode == known) return true;
+    }
+    for (uint8_t known : kc::kScanAltLetter) {
+        if (scanCode == known) return true;
+    }
+    for (uint8_t known : kc::kScanAltDigit) {
         if (scanCode == known) return true;
     }
     return false;
