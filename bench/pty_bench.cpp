@@ -384,8 +384,19 @@ std::filesystem::path MakeRunFolder(const std::filesystem::path& folder, const s
 void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, uint64_t seconds,
                 uint64_t escAfterSeconds) {
     const std::string windowProbe = (folder / "bench" / "window_probe").string();
-    const std::vector<std::pair<std::string, std::string>> offscreen = {
-        {"SDL_AUDIODRIVER", "dummy"}, {"SDL_VIDEODRIVER", "offscreen"}};
+    // The window probes run under the video driver the environment names (x11 with an X
+    // server), SDL's offscreen driver by default; the rows name it, and the renderer if
+    // SDL_RENDER_DRIVER forces one.
+    const char* namedDriver = std::getenv("SDL_VIDEODRIVER");
+    const std::string videoDriver =
+        namedDriver != nullptr && namedDriver[0] != '\0' ? namedDriver : "offscreen";
+    const char* namedRenderer = std::getenv("SDL_RENDER_DRIVER");
+    const std::string windowSetup = videoDriver + " driver, " +
+                                    (namedRenderer != nullptr && namedRenderer[0] != '\0'
+                                         ? std::string(namedRenderer) + " renderer"
+                                         : std::string("default renderer"));
+    const std::vector<std::pair<std::string, std::string>> window = {
+        {"SDL_AUDIODRIVER", "dummy"}, {"SDL_VIDEODRIVER", videoDriver}};
     const std::vector<std::pair<std::string, std::string>> sdl = {
         {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/null"}};
     const std::vector<std::pair<std::string, std::string>> quiet = {{"SDL_AUDIODRIVER", "dummy"}};
@@ -400,10 +411,10 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
         {"menu-music", Plan::kMenuWithMusic, &sdl, {corvo}},
         {"questionnaire", Plan::kQuestionnaire, &quiet, {corvo}},
         {"esc-path", Plan::kEscPath, &quiet, {corvo}},
-        {"window-menu", Plan::kWindowMenu, &offscreen, {windowProbe, "menu"}},
+        {"window-menu", Plan::kWindowMenu, &window, {windowProbe, "menu"}},
         {"window-questionnaire",
          Plan::kWindowQuestionnaire,
-         &offscreen,
+         &window,
          {windowProbe, "questionnaire"}}};
     std::vector<Watch> watches;
     std::vector<std::filesystem::path> runFolders;
@@ -467,10 +478,10 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
             "< 2% of a core", share < 2.0 ? "met" : "MISSED");
     };
     windowRow(watches[4], watches[0],
-              "corvo --window on the menu, scrolling, no sound (offscreen driver)");
+              "corvo --window on the menu, scrolling, no sound (" + windowSetup + ")");
     windowRow(watches[5], watches[2],
-              "corvo --window in a questionnaire, waiting for a key, cursor blinking (offscreen "
-              "driver)");
+              "corvo --window in a questionnaire, waiting for a key, cursor blinking (" +
+                  windowSetup + ")");
     const Watch& esc = watches[3];
     const Session& escSession = *esc.session;
     const double escToExitMs = static_cast<double>(escSession.exitNs - esc.escNs) / 1e6;

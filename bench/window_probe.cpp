@@ -1,8 +1,9 @@
 // window_probe: the program in its window, under the SDL video driver the environment names
-// (pty_bench runs it with the offscreen driver). "menu" pushes the key of No sound and stays on
-// the menu; "questionnaire" also starts the Artist's questionnaire and waits in its first
-// answer; pty_bench measures its CPU and ends it with SIGTERM. "draw" times the window's redraw
-// of a changed model (rasterize, upload, present) and prints one row of the benchmark table.
+// (pty_bench runs it with the offscreen driver unless told another). "menu" pushes the key of
+// No sound and stays on the menu; "questionnaire" also starts the Artist's questionnaire and
+// waits in its first answer; pty_bench measures its CPU and ends it with SIGTERM. "draw" times
+// the window's redraw of a changed model (rasterize, upload, present) and prints one row of the
+// benchmark table.
 #include <SDL.h>
 
 #include <cstdio>
@@ -62,12 +63,17 @@ void RunDraw() {
     const double wallMs =
         static_cast<double>(corvo::systemclock::MonotonicNs() - wallStart) / 1e6 / kDrawRuns;
     const double cpuMs = (ProcessCpuMs() - cpuStart) / kDrawRuns;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(SDL_GetRenderer(corvo::window::Handle()), &info) != 0) {
+        std::fprintf(stderr, "window_probe: SDL_GetRendererInfo: %s\n", SDL_GetError());
+        std::exit(1);
+    }
     std::printf(
-        "| window | redraw of a changed model, offscreen driver (mean of %d) | 70 Hz "
+        "| window | redraw of a changed model, %s driver, %s renderer (mean of %d) | 70 Hz "
         "period %.2f ms | %.3f ms (%.3f ms CPU) | %.3f of the period | < 1 period | "
         "%s |\n",
-        kDrawRuns, kFramePeriodMs, wallMs, cpuMs, wallMs / kFramePeriodMs,
-        wallMs < kFramePeriodMs ? "met" : "MISSED");
+        SDL_GetCurrentVideoDriver(), info.name, kDrawRuns, kFramePeriodMs, wallMs, cpuMs,
+        wallMs / kFramePeriodMs, wallMs < kFramePeriodMs ? "met" : "MISSED");
 }
 
 }  // namespace

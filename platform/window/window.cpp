@@ -319,6 +319,45 @@ SDL_Point StartSize() {
     return {height * kAspectWidth / kAspectHeight, height};
 }
 
+// Whether the renderer draws through an OpenGL that rasterizes on the processor (Mesa's
+// llvmpipe, softpipe or swrast): the renderer's context is current when this is asked.
+bool RendersThroughSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    const std::string_view name = info.name;
+    if (name != "opengl" && name != "opengles2" && name != "opengles") return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* text = getString(kGlRenderer);
+    if (text == nullptr) return false;
+    const std::string_view glRenderer = reinterpret_cast<const char*>(text);
+    for (std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
+        if (glRenderer.find(software) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// The first renderer SDL offers (the one SDL_RENDER_DRIVER names, if set), unless it is an
+// OpenGL rasterized on the processor: its upload, scaled copy and swap cost several times
+// SDL's own software renderer, which then draws into the window's surface directly rather than
+// through that OpenGL again. No vertical sync: presenting must never hold up the program's own
+// timing.
+SDL_Renderer* CreateRenderer() {
+    SDL_Renderer* renderer = SDL_CreateRenderer(gWindow, -1, 0);
+    if (renderer == nullptr) FailOpen("cannot create the window's renderer", SDL_GetError());
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if ((named != nullptr && named[0] != '\0') || !RendersThroughSoftwareGl(renderer)) {
+        return renderer;
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) FailOpen("cannot create the window's renderer", SDL_GetError());
+    return renderer;
+}
+
 }  // namespace
 
 namespace window {
@@ -371,9 +410,7 @@ void Open() {
     if (gWindow == nullptr) FailOpen("cannot open a window", SDL_GetError());
     SDL_SetWindowMinimumSize(gWindow, kMinimumHeight * kAspectWidth / kAspectHeight,
                              kMinimumHeight);
-    // No vertical sync: presenting must never hold up the program's own timing.
-    gRenderer = SDL_CreateRenderer(gWindow, -1, 0);
-    if (gRenderer == nullptr) FailOpen("cannot create the window's renderer", SDL_GetError());
+    gRenderer = CreateRenderer();
     gTexture = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                  raster::kFrameWidth, raster::kFrameHeight);
     if (gTexture == nullptr) FailOpen("cannot create the window's texture", SDL_GetError());
