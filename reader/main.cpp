@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "corvo_build.h"
+#include "platform/terminal/terminal.h"
+#include "platform/window/window.h"
 #include "reader/application.h"
 #include "reader/output.h"
 #include "reader/replay.h"
@@ -22,7 +24,7 @@ namespace {
 using namespace corvo::reader;
 
 constexpr std::string_view kHelp =
-    "Usage: corvo-read [--json | --replay] FILE...\n"
+    "Usage: corvo-read [--json | --replay [--window]] FILE...\n"
     "Shows the answer files of the Corvo Application Generator (vododara.app, sent in as\n"
     "yourhandle.app) the way the applicants saw their answers.\n"
     "\n"
@@ -34,6 +36,8 @@ constexpr std::string_view kHelp =
     "                 \"cut short\")\n"
     "      --replay   shows each application on the questionnaire screen and types its\n"
     "                 answers again; any key skips to the next answer, Esc ends\n"
+    "      --window   with --replay, shows it as the PC's screen in a window of its own (taken\n"
+    "                 by itself when there is no terminal but a graphical display)\n"
     "  -h, --help     shows this help and exits\n"
     "  -V, --version  shows the version and exits\n"
     "\n"
@@ -117,6 +121,7 @@ int Usage(std::string_view problem) {
 
 int main(int argc, char** argv) {
     Mode mode = Mode::kText;
+    bool window = false;
     std::vector<const char*> files;
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
@@ -135,6 +140,8 @@ int main(int argc, char** argv) {
                 "\nCopyright (C) 2026 Corvo\nLicense MIT: <https://opensource.org/licenses/MIT>.\n";
             Flush();
             return 0;
+        } else if (argument == "--window") {
+            window = true;
         } else if (argument == "--json" || argument == "--replay") {
             const Mode chosen = argument == "--json" ? Mode::kJson : Mode::kReplay;
             if (mode != Mode::kText && mode != chosen)
@@ -147,14 +154,14 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty()) return Usage("no file named");
-    if (mode == Mode::kReplay) {
-        const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (tty < 0) {
-            std::fprintf(stderr, "corvo-read: --replay needs a terminal: %s\n",
-                         std::strerror(errno));
+    if (window && mode != Mode::kReplay) return Usage("--window goes with --replay");
+    ReplayConsole console = window ? ReplayConsole::kWindow : ReplayConsole::kTerminal;
+    if (mode == Mode::kReplay && !window && !corvo::terminal::ControllingTerminalAvailable()) {
+        if (!corvo::window::DisplayAvailable()) {
+            std::fputs("corvo-read: --replay needs a terminal or a graphical display\n", stderr);
             return 1;
         }
-        close(tty);
+        console = ReplayConsole::kWindow;
     }
 
     int exitCode = 0;
@@ -194,6 +201,6 @@ int main(int argc, char** argv) {
         }
     }
     Flush();
-    if (mode == Mode::kReplay && !replayed.empty()) Replay(replayed, exitCode);
+    if (mode == Mode::kReplay && !replayed.empty()) Replay(replayed, console, exitCode);
     return exitCode;
 }

@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/key_codes.h"
 #include "platform/terminal/terminal.h"
+#include "platform/window/window.h"
 #include "screen/console.h"
 #include "screen/fader.h"
 #include "screen/images.h"
@@ -86,8 +87,12 @@ bool ReplayOne(const Application& application) {
 
 }  // namespace
 
-void Replay(std::span<const Application> applications, int exitCode) {
-    terminal::Open();
+void Replay(std::span<const Application> applications, ReplayConsole console, int exitCode) {
+    if (console == ReplayConsole::kWindow) {
+        window::Open();
+    } else {
+        terminal::Open();
+    }
     SetCtrlBreakCheck(false);
     SetForeground(7);
     SetBackground(0);

@@ -20,7 +20,7 @@ set(kLayers
   "platform/test: platform/test platform screen"
   "platform/player: platform/player platform"
   "platform/raster: platform/raster screen/display.h"
-  "reader: reader app screen platform platform/terminal"
+  "reader: reader app screen platform platform/terminal platform/window"
   "tools/art: tools/art screen/display.h screen/layout.h platform/terminal/cp437.h platform/terminal/utf8.h platform/raster"
   "tools/compose: tools/compose"
   "tools/film: tools/film tools/art app platform/test platform/found platform/raster screen/display.h")

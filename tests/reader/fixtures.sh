@@ -44,12 +44,35 @@ check "the whole file after them" "$out/artist" "$out/others"
 # The command line: help and version succeed, a wrong line is exit status 2 with one error.
 "$reader" --help | grep -q '^Usage: corvo-read ' || { echo "FAIL: --help"; fail=1; }
 "$reader" --version | grep -q '^corvo-read ' || { echo "FAIL: --version"; fail=1; }
-for line in "--bogus artist.app" "" "--json --replay artist.app"; do
+for line in "--bogus artist.app" "" "--json --replay artist.app" "--window artist.app"; do
     # shellcheck disable=SC2086  # the words of the line are the arguments
     "$reader" $line >"$out/usage" 2>&1
     [ $? = 2 ] && grep -q '^corvo-read: ' "$out/usage" ||
         { echo "FAIL: command line '$line': $(cat "$out/usage")"; fail=1; }
 done
+
+# A replay without a terminal (a session of its own): with a graphical display named it opens a
+# window (SDL's offscreen driver) and ends on SIGTERM with 143; with none it says why and exits 1.
+(exec env -u WAYLAND_DISPLAY DISPLAY=:99 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+    SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
+    setsid "$reader" --replay artist.app </dev/null >"$out/window.out" 2>"$out/window.err") &
+window_pid=$!
+sleep 2
+if kill -0 "$window_pid" 2>/dev/null; then
+    kill -TERM "$window_pid"
+    wait "$window_pid"
+    status=$?
+    [ "$status" = 143 ] || { echo "FAIL: the window replay ended with $status on SIGTERM"; fail=1; }
+else
+    wait "$window_pid"
+    echo "FAIL: the window replay ended by itself with $?: $(cat "$out/window.err")"
+    fail=1
+fi
+env -u WAYLAND_DISPLAY -u DISPLAY setsid "$reader" --replay artist.app </dev/null \
+    >"$out/nowhere.out" 2>"$out/nowhere.err"
+status=$?
+[ "$status" = 1 ] && grep -q 'needs a terminal or a graphical display' "$out/nowhere.err" ||
+    { echo "FAIL: a replay with nowhere to show it: $status $(cat "$out/nowhere.err")"; fail=1; }
 
 # Nothing but printable text and newlines reaches the terminal.
 if LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$out/text"; tr -d '\n' <"$out/json"); then
