@@ -67,6 +67,8 @@ case "${1:-}" in
     sanitize)
         install_missing
         sanitizers=${2:-address,undefined}
+        # What system libraries keep until the process ends is not ours to free.
+        export LSAN_OPTIONS="suppressions=$root_dir/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
         build "build-${sanitizers//,/-}" -DCORVO_WERROR=ON -DCORVO_SANITIZE="$sanitizers" \
             -DCMAKE_BUILD_TYPE=Debug
         run_tests "build-${sanitizers//,/-}"

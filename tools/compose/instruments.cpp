@@ -77,17 +77,29 @@ void RemoveOffset(std::vector<double>& wave) {
     for (double& value : wave) value -= mean;
 }
 
+// One pass of a one-pole low-pass with the coefficient k, the output beside the input.
+std::vector<double> OnePoleLowPassed(const std::vector<double>& wave, double k) {
+    std::vector<double> out(wave.size());
+    double low = 0.0;
+    for (std::size_t i = 0; i < wave.size(); ++i) {
+        low = k * low + (1.0 - k) * wave[i];
+        out[i] = low;
+    }
+    return out;
+}
+
+double OnePoleCoefficient(double cutoffHz, double rateHz) {
+    return std::exp(-2.0 * kPi * cutoffHz / rateHz);
+}
+
 // A second-order high-pass (a difference of the input after a one-pole low-pass, twice): keeps
 // the bright part of noise.
 std::vector<double> HighPassed(const std::vector<double>& wave, double cutoffHz, double rateHz) {
-    const double k = std::exp(-2.0 * kPi * cutoffHz / rateHz);
+    const double k = OnePoleCoefficient(cutoffHz, rateHz);
     std::vector<double> out(wave);
     for (int pass = 0; pass < 2; ++pass) {
-        double low = 0.0;
-        for (double& value : out) {
-            low = k * low + (1.0 - k) * value;
-            value -= low;
-        }
+        const std::vector<double> low = OnePoleLowPassed(out, k);
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] -= low[i];
     }
     return out;
 }
@@ -95,16 +107,8 @@ std::vector<double> HighPassed(const std::vector<double>& wave, double cutoffHz,
 // A second-order low-pass (a one-pole low-pass, twice): takes the top off noise, so that more of
 // its energy lies below 5 kHz, where a render at the program's 10,000 Hz keeps it.
 std::vector<double> LowPassed(const std::vector<double>& wave, double cutoffHz, double rateHz) {
-    const double k = std::exp(-2.0 * kPi * cutoffHz / rateHz);
-    std::vector<double> out(wave);
-    for (int pass = 0; pass < 2; ++pass) {
-        double low = 0.0;
-        for (double& value : out) {
-            low = k * low + (1.0 - k) * value;
-            value = low;
-        }
-    }
-    return out;
+    const double k = OnePoleCoefficient(cutoffHz, rateHz);
+    return OnePoleLowPassed(OnePoleLowPassed(wave, k), k);
 }
 
 // A 300 ms kick at C-2: a sine swept from 170 Hz down to 50 Hz with a beater click, decaying
