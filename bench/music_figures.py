@@ -306,7 +306,7 @@ def pictures(signal, rate_hz, sections, folder):
         ax.axvline(start, color="white", linewidth=0.6)
         ax.text(start + 0.3, 11300 - 700 * (index % 2), label, color="white", fontsize=6.5)
     fig.tight_layout()
-    fig.savefig(os.path.join(folder, "spectrogram.png"))
+    fig.savefig(os.path.join(folder, "frequencies.png"))
     plt.close(fig)
 
     fig, ax = plt.subplots(figsize=(10, 3.2), dpi=100)
