@@ -73,6 +73,13 @@ void RecordFailure(std::string_view call, std::string_view reason) {
 // standard error when the program ends.
 void NoteNoMusic(std::string_view why) { lifecycle::AddEndNote("no music: " + std::string(why)); }
 
+// A failed start of the music: the failing call and its reason in the player's record, and the
+// reason in the user's words for the note at the end.
+void FailStart(std::string_view call, std::string_view reason, std::string_view why) {
+    RecordFailure(call, reason);
+    NoteNoMusic(why);
+}
+
 // The module's path as the user can find it: a relative one with the current folder before it.
 std::string Shown(const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
@@ -239,8 +246,8 @@ bool OpenOutput(Playback& playback, int32_t rateHz) {
     // No changes allowed: SDL converts our rate and format to the device's.
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0) {
-        RecordFailure("SDL_OpenAudioDevice", SDL_GetError());
-        NoteNoMusic(std::string("the audio output did not open: ") + SDL_GetError());
+        FailStart("SDL_OpenAudioDevice", SDL_GetError(),
+                  std::string("the audio output did not open: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -255,25 +262,24 @@ enum class ReadResult { kRead, kFailed, kTooLarge };
 ReadResult ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
     const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        const int error = errno;
-        RecordFailure("open(" + name + ")", std::strerror(error));
-        NoteNoMusic(Shown(name) + ": " + std::strerror(error));
+        const std::string error = std::strerror(errno);
+        FailStart("open(" + name + ")", error, Shown(name) + ": " + error);
         return ReadResult::kFailed;
     }
     ReadResult result = ReadResult::kRead;
     struct stat info {};
     if (fstat(fd, &info) != 0) {
-        RecordFailure("fstat(" + name + ")", std::strerror(errno));
-        NoteNoMusic(Shown(name) + ": " + std::strerror(errno));
+        const std::string error = std::strerror(errno);
+        FailStart("fstat(" + name + ")", error, Shown(name) + ": " + error);
         result = ReadResult::kFailed;
     } else if (!S_ISREG(info.st_mode)) {
-        RecordFailure("open(" + name + ")", "not a regular file");
-        NoteNoMusic(Shown(name) + " is not a regular file");
+        FailStart("open(" + name + ")", "not a regular file",
+                  Shown(name) + " is not a regular file");
         result = ReadResult::kFailed;
     } else if (static_cast<uint64_t>(info.st_size) > player::kMaxModuleFileBytes) {
-        RecordFailure("fstat(" + name + ")", "larger than the player's limit");
-        NoteNoMusic(Shown(name) + " is larger than the player's limit of " +
-                    std::to_string(player::kMaxModuleFileBytes / (1024 * 1024)) + " MiB");
+        FailStart("fstat(" + name + ")", "larger than the player's limit",
+                  Shown(name) + " is larger than the player's limit of " +
+                      std::to_string(player::kMaxModuleFileBytes / (1024 * 1024)) + " MiB");
         result = ReadResult::kTooLarge;
     } else {
         bytes.resize(static_cast<std::size_t>(info.st_size));
@@ -282,14 +288,14 @@ ReadResult ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
             const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
-                RecordFailure("read(" + name + ")", std::strerror(errno));
-                NoteNoMusic(Shown(name) + ": " + std::strerror(errno));
+                const std::string error = std::strerror(errno);
+                FailStart("read(" + name + ")", error, Shown(name) + ": " + error);
                 result = ReadResult::kFailed;
                 break;
             }
             if (got == 0) {
-                RecordFailure("read(" + name + ")", "file ended early");
-                NoteNoMusic(Shown(name) + " ended while it was read");
+                FailStart("read(" + name + ")", "file ended early",
+                          Shown(name) + " ended while it was read");
                 result = ReadResult::kFailed;
                 break;
             }
@@ -297,8 +303,8 @@ ReadResult ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
         }
     }
     if (close(fd) != 0 && result == ReadResult::kRead) {
-        RecordFailure("close(" + name + ")", std::strerror(errno));
-        NoteNoMusic(Shown(name) + ": " + std::strerror(errno));
+        const std::string error = std::strerror(errno);
+        FailStart("close(" + name + ")", error, Shown(name) + ": " + error);
         result = ReadResult::kFailed;
     }
     return result;
@@ -312,8 +318,8 @@ bool FileNameAccepted(std::string_view fileName) {
 
 uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::string_view fileName) {
     if (!FileNameAccepted(fileName)) {
-        RecordFailure("PlayModule", "file name is not a relative name of 1 to 52 characters");
-        NoteNoMusic("the module's name is not a relative name of 1 to 52 characters");
+        FailStart("PlayModule", "file name is not a relative name of 1 to 52 characters",
+                  "the module's name is not a relative name of 1 to 52 characters");
         return kPlayStatusFileError;
     }
     try {
@@ -322,10 +328,9 @@ uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::str
         // passed over for another.
         const data_search::Search search = data_search::FindDataFile(fileName);
         if (search.found.empty()) {
-            RecordFailure("open(" + std::string(fileName) + ")",
-                          "not found; looked in " + data_search::LookedIn(search));
-            NoteNoMusic(std::string(fileName) + " not found; looked in " +
-                        data_search::LookedIn(search));
+            const std::string lookedIn = data_search::LookedIn(search);
+            FailStart("open(" + std::string(fileName) + ")", "not found; looked in " + lookedIn,
+                      std::string(fileName) + " not found; looked in " + lookedIn);
             return kPlayStatusFileError;
         }
         std::vector<uint8_t> bytes;
@@ -342,20 +347,19 @@ uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::str
             case player::LoadResult::kLoaded:
                 break;
             case player::LoadResult::kInvalid:
-                RecordFailure("PlayModule", loaded.failure);
-                NoteNoMusic(Shown(search.found) + " is not a module the player can play (" +
-                            loaded.failure + ")");
+                FailStart("PlayModule", loaded.failure,
+                          Shown(search.found) + " is not a module the player can play (" +
+                              loaded.failure + ")");
                 return kPlayStatusFileError;
             case player::LoadResult::kNoMemory:
-                RecordFailure("PlayModule", loaded.failure);
-                NoteNoMusic(Shown(search.found) + ": " + loaded.failure);
+                FailStart("PlayModule", loaded.failure,
+                          Shown(search.found) + ": " + loaded.failure);
                 return kPlayStatusNoMemory;
         }
         playback.renderer = std::move(loaded.renderer);
         playback.mix.assign(kBufferFrames, 0.0f);
     } catch (const std::bad_alloc&) {
-        RecordFailure("PlayModule", "out of memory");
-        NoteNoMusic("out of memory for " + std::string(fileName));
+        FailStart("PlayModule", "out of memory", "out of memory for " + std::string(fileName));
         return kPlayStatusNoMemory;
     }
     return kPlayStatusPlaying;
@@ -414,8 +418,7 @@ void PlayModule(uint16_t& status, uint16_t device, uint16_t rate, uint16_t /*noV
     try {
         playback = std::make_unique<Playback>();
     } catch (const std::bad_alloc&) {
-        RecordFailure("PlayModule", "out of memory");
-        NoteNoMusic("out of memory for " + std::string(fileName));
+        FailStart("PlayModule", "out of memory", "out of memory for " + std::string(fileName));
         status = kPlayStatusNoMemory;
         return;
     }
