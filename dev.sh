@@ -18,7 +18,7 @@ root_dir=$PWD
 packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libgtest-dev
           libpng-dev zlib1g-dev console-setup-linux tmux xmp openmpt123 clang
           libclang-rt-14-dev dpkg-dev man-db clang-format
-          desktop-file-utils)
+          desktop-file-utils git xvfb imagemagick x11-utils)
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
 jobs=${CORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The end-to-end runs spend their time waiting on a real-time program: run at least eight tests
@@ -104,6 +104,8 @@ case "${1:-}" in
         install_missing
         # Installed under /usr, so the program's configured data folder is the package's.
         build build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
+        # One package in the folder: CI inspects and installs exactly the one just built.
+        rm -f build-package/corvo_*.deb
         (cd build-package && cpack -G DEB)
         ;;
     format)

@@ -12,8 +12,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "full-screen text-mode application interview of a computer-art group")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "The Corvo Application Generator interviews people who want to join the\n"
-  "computer-art group Corvo. On an emulated PC colour text display in the\n"
-  "terminal it shows a title, a role menu under a scrolling credits line and\n"
+  "computer-art group Corvo. On an emulated PC colour text display, in the\n"
+  "terminal or in a window of its own, it shows a title, a role menu under a scrolling credits line and\n"
   "15 typed-out questions, records every keystroke of the answers into\n"
   "vododara.app and plays the group's MOD module in the background.\n"
   "corvo-read shows the answer files the group receives as the applicants\n"
