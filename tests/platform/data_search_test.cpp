@@ -25,10 +25,10 @@ TEST(DataSearch, CandidatesInOrderWithoutRepeats) {
          "/usr/share/corvo",
          {"vododara.dat", "/usr/share/corvo/vododara.dat", "/usr/bin/vododara.dat"}},
         // Staged or moved: the relative folder first, the configured one after it.
-        {"/tmp/stage/usr/local/bin",
+        {"/opt/stage/usr/local/bin",
          "/usr/local/share/corvo",
-         {"vododara.dat", "/tmp/stage/usr/local/share/corvo/vododara.dat",
-          "/usr/local/share/corvo/vododara.dat", "/tmp/stage/usr/local/bin/vododara.dat"}},
+         {"vododara.dat", "/opt/stage/usr/local/share/corvo/vododara.dat",
+          "/usr/local/share/corvo/vododara.dat", "/opt/stage/usr/local/bin/vododara.dat"}},
         // The executable's folder unknown (no /proc): the current and the configured folder.
         {"", "/usr/share/corvo", {"vododara.dat", "/usr/share/corvo/vododara.dat"}},
         {"/",

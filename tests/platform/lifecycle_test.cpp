@@ -48,7 +48,9 @@ TEST(Lifecycle, EndNotesAreWrittenOnceToStandardError) {
     for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
     close(pipeFds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(text, "corvo: no music: vododara.dat not found\ncorvo: second\n");
 }
 
