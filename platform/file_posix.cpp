@@ -26,8 +26,6 @@ constexpr int kCreateAttempts = 4;
 constexpr int kBackupAttempts = 100;
 constexpr unsigned long kMaxBackupNumber = 999'999'999;
 
-bool Retry() { return errno == EINTR && lifecycle::TerminationRequested() == 0; }
-
 // Closes a descriptor on a path that already failed; the first error is the one reported.
 int CloseAfter(int fd, int error) {
     close(fd);
@@ -41,7 +39,7 @@ int OpenAndLock(const char* name, int extraFlags, int& fd) {
     constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     do {
         fd = open(name, kFlags | extraFlags, 0666);
-    } while (fd < 0 && Retry());
+    } while (fd < 0 && lifecycle::RetryInterrupted());
     if (fd < 0) return errno == ENXIO ? kNotRegularFile : errno;
     struct stat info {};
     if (fstat(fd, &info) != 0) return CloseAfter(fd, errno);
@@ -49,7 +47,7 @@ int OpenAndLock(const char* name, int extraFlags, int& fd) {
     int locked;
     do {
         locked = flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && Retry());
+    } while (locked != 0 && lifecycle::RetryInterrupted());
     if (locked != 0) return CloseAfter(fd, errno == EWOULDBLOCK ? kInUse : errno);
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return CloseAfter(fd, errno);
@@ -154,12 +152,13 @@ int Create(const char* name, int& handle) {
         // lock is held until the new one is locked, so no other copy takes either meanwhile.
         std::string keptAs;
         if (const int error = RenameAside(name, keptAs); error != 0) return CloseAfter(fd, error);
+        // Said whatever follows: the earlier file has its new name from here on.
+        lifecycle::AddEndNote("the earlier " + std::string(name) + " was kept as " + keptAs);
         int fresh = kNoHandle;
         const int error = OpenAndLock(name, O_EXCL, fresh);
         close(fd);
         if (error == EEXIST) continue;  // another copy made the name's new file first
         if (error != 0) return error;
-        lifecycle::AddEndNote("the earlier " + std::string(name) + " was kept as " + keptAs);
         handle = fresh;
         return 0;
     }
@@ -171,7 +170,7 @@ int Write(int handle, const uint8_t* bytes, std::size_t count, std::size_t& writ
     while (written < count) {
         const ssize_t n = ::write(handle, bytes + written, count - written);
         if (n < 0) {
-            if (Retry()) continue;
+            if (lifecycle::RetryInterrupted()) continue;
             return errno;
         }
         if (n == 0) break;  // stored nothing more: the caller sees the short count

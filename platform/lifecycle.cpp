@@ -73,6 +73,8 @@ void RequestTermination(int signalNumber) {
 
 int TerminationRequested() { return gTerminationSignal; }
 
+bool RetryInterrupted() { return errno == EINTR && gTerminationSignal == 0; }
+
 int OpenClosedStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1) continue;

@@ -40,6 +40,9 @@ void ResetEndNotes();
 void RequestTermination(int signalNumber);
 // The signal that asked for the end, or 0.
 int TerminationRequested();
+// True when the call that just failed was interrupted by a signal (errno EINTR) and no signal has
+// asked for the end: the call is then tried again. Async-signal-safe.
+bool RetryInterrupted();
 
 // Opens any of the standard descriptors 0, 1 and 2 found closed onto /dev/null, so that no file
 // the program opens later takes their numbers (and standard error never lands in one). Called
