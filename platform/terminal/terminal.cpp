@@ -69,15 +69,12 @@ std::string gFrame;
 std::optional<terminal::QueryReader> gQuery;
 terminal::QueryAnswers gAnswers;  // what it answered, once the reader has gone
 
-// A call interrupted by a signal is tried again, unless the signal asked the program to end.
-bool Retry() { return errno == EINTR && lifecycle::TerminationRequested() == 0; }
-
 // Writes everything, retrying after signals and partial writes. Async-signal-safe.
 bool WriteAll(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
         const ssize_t written = write(fd, bytes, length);
         if (written < 0) {
-            if (Retry()) continue;
+            if (lifecycle::RetryInterrupted()) continue;
             return false;
         }
         bytes += written;
@@ -240,7 +237,7 @@ bool HandleSignals() {
     if (gContinued) {
         gContinued = 0;
         while (tcsetattr(gTty, TCSADRAIN, &gRawTermios) != 0) {
-            if (!Retry()) {
+            if (!lifecycle::RetryInterrupted()) {
                 EndIfTerminationRequested();
                 TerminalLost();
             }
@@ -274,6 +271,15 @@ void AskToGrow() {
     WriteTty(kGrow, sizeof kGrow - 1);
 }
 
+// Input on its way to a key decoder: while answers to the start-up query may still come, they
+// are taken out first.
+std::string WithoutAnswers(std::string_view bytes, uint64_t now) {
+    if (!gQuery) return std::string(bytes);
+    gQuery->Feed(bytes, now);
+    if (gQuery->Answers().fenced) gQuery->Release();
+    return gQuery->TakeKeys();
+}
+
 // While the terminal is too small the program stands still behind the notice: no key reaches
 // it, the leave key ends it as SIGTERM does, and a large enough terminal lets it go on.
 void WaitWhileTooSmall() {
@@ -291,8 +297,10 @@ void WaitWhileTooSmall() {
             const ssize_t count = read(gTty, buffer, sizeof buffer);
             if (count < 0 && errno != EINTR && errno != EAGAIN) TerminalLost();
             if (count > 0) {
-                noticeKeys.Feed(std::string_view(buffer, static_cast<std::size_t>(count)),
-                                systemclock::MonotonicNs());
+                const uint64_t now = systemclock::MonotonicNs();
+                noticeKeys.Feed(
+                    WithoutAnswers(std::string_view(buffer, static_cast<std::size_t>(count)), now),
+                    now);
             }
         }
         while (noticeKeys.KeyWaiting()) {
@@ -330,17 +338,9 @@ void EndQueryIfAnswered() {
     gQuery.reset();
 }
 
-// Input on its way to the key decoder: while answers to the start-up query may still come, they
-// are taken out first.
 void Decode(std::string_view bytes) {
     const uint64_t now = systemclock::MonotonicNs();
-    if (!gQuery) {
-        gDecoder.Feed(bytes, now);
-        return;
-    }
-    gQuery->Feed(bytes, now);
-    if (gQuery->Answers().fenced) gQuery->Release();
-    gDecoder.Feed(gQuery->TakeKeys(), now);
+    gDecoder.Feed(WithoutAnswers(bytes, now), now);
 }
 
 void ReadInput() {
@@ -352,7 +352,7 @@ void ReadInput() {
             if (static_cast<std::size_t>(count) < sizeof buffer) return;
         } else if (count == 0 || errno == EAGAIN) {
             return;
-        } else if (!Retry()) {
+        } else if (!lifecycle::RetryInterrupted()) {
             EndIfTerminationRequested();
             TerminalLost();
         }
