@@ -68,11 +68,12 @@ TEST_F(ErrorStopTest, ANamedPipeUnderTheNameIs106AtOnce) {
     // Without a reader the open would wait for one; with a reader it would open the pipe.
     EXPECT_EQ(Run("", ""), 106);
     ExpectMessage(106);
-    const int reader = ::open("vododara.app", O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
     StartAfresh();
     ASSERT_EQ(::mkfifo("vododara.app", 0666), 0);
+    const int reader = ::open("vododara.app", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     EXPECT_EQ(Run("", ""), 106);
+    ExpectMessage(106);
     ::close(reader);
 }
 
