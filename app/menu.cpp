@@ -6,16 +6,17 @@
 #include <array>
 
 #include "music/music.h"
+#include "platform/key_codes.h"
 #include "screen/console.h"
 #include "screen/layout.h"
 
 namespace corvo {
 namespace {
 
-constexpr uint8_t kLeft = 75;
-constexpr uint8_t kRight = 77;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
+constexpr uint8_t kLeft = keycodes::kScanLeft;
+constexpr uint8_t kRight = keycodes::kScanRight;
+constexpr uint8_t kEnter = keycodes::kEnter;
+constexpr uint8_t kEsc = keycodes::kEsc;
 
 ShortText gCredits{};
 int16_t gScrollPosition = 1;  // 1-based index into the credits text
