@@ -49,7 +49,6 @@ SDL_Texture* gTexture = nullptr;
 Uint32 gSignalEvent = 0;
 window::KeyTranslator gKeys;
 std::vector<uint32_t> gPixels;
-bool gEnding = false;
 
 // What the texture holds: the model and the phases it was drawn with.
 struct Drawn {
@@ -77,15 +76,10 @@ void CloseWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void RunEndHooksOnce() {
-    if (gEnding) return;
-    gEnding = true;
-    lifecycle::RunEndHooks();
-}
-
-// The end hooks, then the window closed; the end notes follow on standard error.
+// The end hooks (each runs once, however often an end is reached), then the window closed; the
+// end notes follow on standard error.
 void Finish() {
-    RunEndHooksOnce();
+    lifecycle::RunEndHooks();
     CloseWindow();
 }
 
@@ -386,8 +380,8 @@ void Open() {
     sigset_t signals;
     sigemptyset(&signals);
     for (int signalNumber : kEndSignals) sigaddset(&signals, signalNumber);
-    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) {
-        FailOpen("cannot block the termination signals", std::strerror(errno));
+    if (const int error = pthread_sigmask(SIG_BLOCK, &signals, nullptr); error != 0) {
+        FailOpen("cannot block the termination signals", std::strerror(error));
     }
     // A closed standard output shows as a failed write.
     if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
