@@ -100,8 +100,6 @@ void AppendExtendedKeyName(uint8_t scanCode, std::string& text) {
     text += '>';
 }
 
-int CellOffset(int column, int row) { return (row - 1) * kColumns * 2 + (column - 1) * 2; }
-
 // The rows of the screen that one answer writes on, starting blank.
 class AnswerModel {
   public:

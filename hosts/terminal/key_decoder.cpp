@@ -124,11 +124,11 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
                 state_ = State::kSs3;
             } else if (const uint8_t altScanCode = AltScanCode(byte); altScanCode != 0) {
                 // A terminal sends Alt and a key as Esc and the key in one burst.
-                Extended(altScanCode);
+                keys_.PushExtended(altScanCode);
                 Reset();
             } else {
                 // Esc followed by a byte that starts no sequence: the Esc key, then that key.
-                keys_.push_back(kEsc);
+                keys_.Push(kEsc);
                 Reset();
                 Ground(byte);
             }
@@ -153,14 +153,14 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
             } else if (IsFinal(byte)) {
                 FinishSs3(byte);
             } else {
-                if (pending_.size() == 2) Extended(AltScanCode('O'));
+                if (pending_.size() == 2) keys_.PushExtended(AltScanCode('O'));
                 Reset();
                 Ground(byte);
             }
             break;
         case State::kLinuxFunction:
             if (byte >= 'A' && byte <= 'E') {
-                Extended(kScanFunction[byte - 'A']);
+                keys_.PushExtended(kScanFunction[byte - 'A']);
                 Reset();
             } else if (IsParameter(byte) || IsFinal(byte)) {
                 Reset();
@@ -191,19 +191,11 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
 
 void KeyDecoder::Timeout(uint64_t nowNs) {
     if (!Pending() || nowNs < DeadlineNs()) return;
-    if (state_ == State::kEscape) keys_.push_back(kEsc);
+    if (state_ == State::kEscape) keys_.Push(kEsc);
     // Esc O with nothing after it is no SS3 key but Alt and O.
-    if (state_ == State::kSs3 && pending_.size() == 2) Extended(AltScanCode('O'));
+    if (state_ == State::kSs3 && pending_.size() == 2) keys_.PushExtended(AltScanCode('O'));
     Reset();
 }
-
-uint8_t KeyDecoder::PopKey() {
-    const uint8_t key = keys_.front();
-    keys_.pop_front();
-    return key;
-}
-
-bool KeyDecoder::TakeCtrlBreak() { return std::exchange(ctrlBreak_, false); }
 
 void KeyDecoder::Ground(uint8_t byte) {
     if (byte == kEsc) {
@@ -216,12 +208,12 @@ void KeyDecoder::Ground(uint8_t byte) {
         pending_.assign(1, static_cast<char>(byte));
         state_ = State::kUtf8;
     } else if (byte == 127 || byte == kBackspace) {
-        keys_.push_back(kBackspace);
+        keys_.Push(kBackspace);
     } else if (byte == 0) {
-        Extended(kScanCtrlAt);
+        keys_.PushExtended(kScanCtrlAt);
     } else {
-        if (byte == kCtrlC) ctrlBreak_ = true;
-        keys_.push_back(byte);
+        if (byte == kCtrlC) keys_.RaiseCtrlBreak();
+        keys_.Push(byte);
     }
 }
 
@@ -233,15 +225,15 @@ void KeyDecoder::FinishCsi(uint8_t finalByte) {
     } else if (number == -1 || number == 1) {
         scanCode = finalByte == 'Z' ? kScanShiftTab : LetterKey(finalByte);
     }
-    if (scanCode != 0) Extended(scanCode);
+    if (scanCode != 0) keys_.PushExtended(scanCode);
     Reset();
 }
 
 void KeyDecoder::FinishSs3(uint8_t finalByte) {
     if (finalByte == 'M') {
-        keys_.push_back(kEnter);  // Enter on the keypad in application mode
+        keys_.Push(kEnter);  // Enter on the keypad in application mode
     } else if (const uint8_t scanCode = LetterKey(finalByte); scanCode != 0) {
-        Extended(scanCode);
+        keys_.PushExtended(scanCode);
     }
     Reset();
 }
@@ -249,14 +241,9 @@ void KeyDecoder::FinishSs3(uint8_t finalByte) {
 void KeyDecoder::FinishUtf8() {
     if (const std::optional<char32_t> code = utf8::Decode(pending_)) {
         const int byte = cp437::ByteFromUnicode(*code);
-        if (byte >= 0) keys_.push_back(static_cast<uint8_t>(byte));
+        if (byte >= 0) keys_.Push(static_cast<uint8_t>(byte));
     }
     Reset();
-}
-
-void KeyDecoder::Extended(uint8_t scanCode) {
-    keys_.push_back(kExtended);
-    keys_.push_back(scanCode);
 }
 
 void KeyDecoder::Reset() {
