@@ -179,6 +179,46 @@ int Write(int handle, const uint8_t* bytes, std::size_t count, std::size_t& writ
     return 0;
 }
 
+ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {ReadStatus::kFailed, errno, "open"};
+    ReadResult result;
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        result = {ReadStatus::kFailed, errno, "fstat"};
+    } else if (S_ISDIR(info.st_mode)) {
+        result.status = ReadStatus::kFolder;
+    } else if (!S_ISREG(info.st_mode)) {
+        result.status = ReadStatus::kNotRegular;
+    } else if (static_cast<uint64_t>(info.st_size) > maxBytes) {
+        result.status = ReadStatus::kTooLarge;
+    } else {
+        // One byte more than the size tells a file that grew while it was read; a regular file
+        // that returns less than asked has ended.
+        const auto size = static_cast<std::size_t>(info.st_size);
+        bytes.resize(size + 1);
+        std::size_t used = 0;
+        while (used < bytes.size()) {
+            const std::size_t asked = bytes.size() - used;
+            const ssize_t count = read(fd, bytes.data() + used, asked);
+            if (count < 0) {
+                if (lifecycle::RetryInterrupted()) continue;
+                result = {ReadStatus::kFailed, errno, "read"};
+                break;
+            }
+            used += static_cast<std::size_t>(count);
+            if (static_cast<std::size_t>(count) < asked) break;
+        }
+        bytes.resize(used);
+        if (result.status == ReadStatus::kRead && used != size) result.status = ReadStatus::kChanged;
+    }
+    if (close(fd) != 0 && errno != EINTR && result.status == ReadStatus::kRead) {
+        result = {ReadStatus::kFailed, errno, "close"};
+    }
+    return result;
+}
+
 int Close(int handle) {
     // close is not retried on EINTR: on Linux the descriptor is released either way.
     if (::close(handle) != 0 && errno != EINTR) return errno;

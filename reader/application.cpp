@@ -103,10 +103,15 @@ void AppendExtendedKeyName(uint8_t scanCode, std::string& text) {
 // The rows of the screen that one answer writes on, starting blank.
 class AnswerModel {
   public:
+    AnswerModel() { BlankRows(1, kRows); }
+
+    // Blanks what the last answer wrote (its rows, or the whole screen after a scroll may have
+    // moved them), so each answer starts on a blank screen.
     void Start(uint8_t row) {
-        for (std::size_t i = 0; i < model_.cells.size(); i += 2) {
-            model_.cells[i] = kBlank;
-            model_.cells[i + 1] = kPlainMark;
+        if (lowestRow_ == kRows) {
+            BlankRows(1, kRows);
+        } else if (startRow_ > 0) {
+            BlankRows(startRow_, lowestRow_);
         }
         model_.cursorColumn = kTextColumn;
         model_.cursorRow = row;
@@ -159,6 +164,13 @@ class AnswerModel {
     }
 
   private:
+    void BlankRows(int first, int last) {
+        for (int i = CellOffset(1, first); i < CellOffset(1, last + 1); i += 2) {
+            model_.cells[i] = kBlank;
+            model_.cells[i + 1] = kPlainMark;
+        }
+    }
+
     uint8_t Glyph(int column, int row) const { return model_.cells[CellOffset(column, row)]; }
     uint8_t Mark(int column, int row) const { return model_.cells[CellOffset(column, row) + 1]; }
 
