@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static Application application;  // reused, as corvo-read reuses it from file to file
     corvo::reader::ReadApplication(std::span(data, size), application);
     if (application.outcome == Outcome::kComplete) Require(application.answerCount == 15);
-    if (application.role < 0 || application.outcome == Outcome::kNotAnswerFile) return 0;
+    if (!application.role || application.outcome == Outcome::kNotAnswerFile) return 0;
 
     std::string text;
     corvo::reader::AppendText("fuzz.app", application, text);

@@ -215,7 +215,7 @@ class Reader {
 
     void Run() {
         if (!ReadTitle()) return;
-        const RoleScript& script = ScriptOf(app_.role);
+        const RoleScript& script = ScriptOf(*app_.role);
         for (int index = 0; index < kAnswersPerScript; ++index) {
             if (!ReadAnswer(script.answers[index], index)) return;
         }
@@ -254,7 +254,7 @@ class Reader {
             return false;
         }
         bool titlePrefix = false;
-        for (int16_t role = 0; role < kRoleCount; ++role) {
+        for (const Role role : kAllRoles) {
             at_ = 0;
             const std::string_view title = ScriptOf(role).title;
             Match match = Expect(title);
@@ -370,7 +370,7 @@ class Reader {
 
 void ReadApplication(std::span<const uint8_t> bytes, Application& application) {
     application.outcome = Outcome::kNotAnswerFile;
-    application.role = -1;
+    application.role.reset();
     application.answerCount = 0;
     application.keys.clear();
     application.texts.clear();

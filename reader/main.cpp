@@ -238,7 +238,7 @@ class Inbox {
     void Show(const std::string& name) {
         ReadApplication(bytes_, application_);
         const bool readable =
-            application_.role >= 0 && application_.outcome != Outcome::kNotAnswerFile;
+            application_.role && application_.outcome != Outcome::kNotAnswerFile;
         if (readable) {
             switch (mode_) {
                 case Mode::kText:

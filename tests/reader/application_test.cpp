@@ -108,13 +108,13 @@ std::string ScreenText(const DisplayModel& before, const DisplayModel& after, in
 class RoundTripTest : public testing::ProgramTest {};
 
 TEST_F(RoundTripTest, TheReaderGivesEachAnswerAsTheScreenShowedIt) {
-    for (int16_t role = 0; role < kRoleCount; ++role) {
+    for (const Role role : kAllRoles) {
         StartAfresh();
         // Each role answers the scripts from a different start, so every script meets other rows.
         std::vector<const Script*> scripts;
         for (std::size_t i = 0; i < kScripts.size(); ++i) {
             scripts.push_back(
-                &kScripts[(i + 4 * static_cast<std::size_t>(role)) % kScripts.size()]);
+                &kScripts[(i + 4 * RoleIndex(role)) % kScripts.size()]);
         }
         // The screen as each answer began and as the first moment after its last keystroke.
         std::array<DisplayModel, kAnswersPerScript> before{}, after{};
@@ -129,7 +129,7 @@ TEST_F(RoundTripTest, TheReaderGivesEachAnswerAsTheScreenShowedIt) {
         });
         SetCtrlBreakCheck(false);
         SaveDisplayState();
-        static int16_t runRole = 0;
+        static Role runRole = kArtist;
         runRole = role;
         testhost::RunToEnd([] { RunQuestionnaire(runRole); });
         ASSERT_EQ(captured, static_cast<std::size_t>(kAnswersPerScript)) << "role " << role;
