@@ -19,21 +19,15 @@ void AddEndHook(EndHook hook);
 // Runs every hook once, the last added first. Later calls run nothing more.
 void RunEndHooks();
 
-// Forgets the hooks that ran and the ones waiting (for tests that run the program many times).
-void ResetEndHooks();
-
 // A line for the user that the display would cover, such as why there is no music: kept, and
 // said on standard error as "corvo: <note>" when the program ends. The same note twice is
 // kept once; at most kMaxEndNotes notes.
 constexpr int kMaxEndNotes = 8;
 void AddEndNote(std::string_view note);
-std::span<const std::string> EndNotes();
 
 // Writes the notes to standard error, each once; the realization calls it after it gave the
 // terminal back. Later calls write nothing more.
 void WriteEndNotes();
-
-void ResetEndNotes();
 
 // Records that a termination signal asked the program to end (async-signal-safe; the first one
 // counts). Loops that retry a system call interrupted by a signal stop retrying once it is set.

@@ -148,8 +148,6 @@ namespace testhost {
 
 void Reset() {
     gState = TestState{};
-    lifecycle::ResetEndHooks();
-    lifecycle::ResetEndNotes();
 }
 
 void TypeKeys(std::string_view bytes) { Enqueue(bytes); }

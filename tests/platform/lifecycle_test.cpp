@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "tests/support/program_state.h"
+
 namespace corvo::lifecycle {
 namespace {
 

@@ -21,6 +21,7 @@
 #include "music/device_menu.h"
 #include "platform/lifecycle.h"
 #include "tests/player/module_files.h"
+#include "tests/support/program_state.h"
 
 namespace corvo {
 namespace {
@@ -39,6 +40,8 @@ class Player : public ::testing::Test {
   protected:
     void SetUp() override {
         testhost::Reset();
+        lifecycle::ResetEndHooks();
+        lifecycle::ResetEndNotes();
         testhost::SetStandardOutputIsDisplay(false);
         SetVolumes(255, 255, 255, 255);
     }
