@@ -363,8 +363,11 @@ class Reader {
     std::span<const uint8_t> bytes_;
     Application& app_;
     std::size_t at_ = 0;
-    AnswerModel model_;
+    // One model for every file a thread reads: each answer blanks only what the last one wrote.
+    static thread_local AnswerModel model_;
 };
+
+thread_local AnswerModel Reader::model_;
 
 }  // namespace
 
