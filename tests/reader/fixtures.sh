@@ -30,6 +30,12 @@ check "text errors" expected.err "$out/text.err"
 check json expected.json "$out/json"
 check "json errors" expected.err "$out/json.err"
 
+# A backslash, a quote and every control byte typed in an answer: escaped so that the line is
+# JSON and reads back to what was typed (the parsing is the unit test's; this pins the bytes).
+"$reader" --json controls.app >"$out/controls.json" ||
+    { echo "FAIL: controls.app: the exit status is not 0"; fail=1; }
+check "json of controls.app" expected-controls.json "$out/controls.json"
+
 # A FIFO is refused at once (never waited on) and a missing file is named; the whole file after
 # them is still read.
 mkfifo "$out/inbox.fifo"
