@@ -26,6 +26,10 @@ constexpr int kCreateAttempts = 4;
 constexpr int kBackupAttempts = 100;
 constexpr unsigned long kMaxBackupNumber = 999'999'999;
 
+// The system's write, or what a test put in its place to fail like a full or broken disk.
+using SystemWrite = ssize_t (*)(int fd, const void* bytes, std::size_t count);
+SystemWrite gWrite = ::write;
+
 // Closes a descriptor on a path that already failed; the first error is the one reported.
 int CloseAfter(int fd, int error) {
     close(fd);
@@ -168,7 +172,7 @@ int Create(const char* name, int& handle) {
 int Write(int handle, const uint8_t* bytes, std::size_t count, std::size_t& written) {
     written = 0;
     while (written < count) {
-        const ssize_t n = ::write(handle, bytes + written, count - written);
+        const ssize_t n = gWrite(handle, bytes + written, count - written);
         if (n < 0) {
             if (lifecycle::RetryInterrupted()) continue;
             return errno;
@@ -218,6 +222,8 @@ ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uin
     }
     return result;
 }
+
+void SetSystemWrite(SystemWrite write) { gWrite = write != nullptr ? write : ::write; }
 
 int Close(int handle) {
     // close is not retried on EINTR: on Linux the descriptor is released either way.
