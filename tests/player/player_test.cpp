@@ -15,6 +15,7 @@
 #include <future>
 #include <thread>
 
+#include "hosts/player/output_character.h"
 #include "hosts/player/player_state.h"
 #include "hosts/player/renderer.h"
 #include "hosts/test/test_host.h"
@@ -273,6 +274,49 @@ TEST_F(Player, EachDeviceIsHeardFadesToSilenceAndStops) {
         EXPECT_GT(Peak(Samples(capture, 0, faded)), 8000) << "the module is not heard";
         EXPECT_EQ(Peak(Samples(capture, faded + kCaptureSlackBytes, stopped)), 0)
             << "the fade did not silence it";
+    }
+}
+
+// The volumes' contract as the device hears it: volume v plays every channel at v/256 of the
+// module's own level (255 is a hair below full, 128 exactly half). The capture's first second
+// against the module rendered here at that gain and shaped as the Sound Blaster does; the two
+// may part only where a sum rounds across an 8-bit step, a sample in many hundreds.
+TEST_F(Player, AVolumeIsThatManyTwoHundredFiftySixthsOfTheModule) {
+    const std::size_t frames = kRateHz;
+    for (const uint16_t volume : {255, 128, 64}) {
+        SCOPED_TRACE("volume " + std::to_string(volume));
+        const fs::path capture = folder_.Path() / ("volume" + std::to_string(volume) + ".raw");
+        UseDriver("disk");
+        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        PlayerInit();
+        WriteFile(folder_.Path(), kModule, CommittedModule());
+        SetVolumes(volume, volume, volume, volume);
+        uint16_t status = 99;
+        PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
+        ASSERT_EQ(status, kPlayStatusPlaying) << player::LastPlayerFailure();
+        ASSERT_TRUE(WaitForCapture(capture, frames * 2));
+        StopMusic();
+        lifecycle::RunEndHooks();
+        const std::vector<int16_t> heard = Samples(capture, 0, frames * 2);
+
+        const std::vector<uint8_t> module = CommittedModule();
+        auto loaded = player::LoadModule(module, kRateHz, true);
+        ASSERT_EQ(loaded.result, player::LoadResult::kLoaded) << loaded.failure;
+        const float gain = static_cast<float>(volume) / 256.0f;
+        std::vector<float> mix(frames);
+        loaded.renderer->Render({gain, gain, gain, gain}, mix);
+        std::vector<int16_t> expected(frames);
+        player::OutputShaper(player::OutputCharacter::kSoundBlaster, kRateHz).Shape(mix, expected);
+
+        ASSERT_EQ(heard.size(), expected.size());
+        std::size_t parted = 0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            ASSERT_LE(std::abs(heard[i] - expected[i]), 256) << "sample " << i;
+            parted += heard[i] != expected[i];
+        }
+        EXPECT_GT(Peak(expected), 2000) << "the module is not heard";
+        EXPECT_LE(parted, frames / 500) << parted << " samples differ";
     }
 }
 
