@@ -39,5 +39,4 @@ void ReadAnswer();
 void BlankPromptArea();
 void BlankAnswerArea();
 
-
 }  // namespace corvo

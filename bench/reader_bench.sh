@@ -3,13 +3,15 @@
 # roles) read in one call by the inbox's folder, as text and as JSON, and by their names on
 # standard input, against cat of the same files (through xargs: no one command line holds
 # 100,000 names) in the same run. Prints table rows; the best of five runs each, after a warm-up
-# that brings the files into the page cache. Usage: bench/reader_bench.sh CORVO-READ
-# FIXTURES-FOLDER [FILES]
+# that brings the files into the page cache. An earlier corvo-read given as BASELINE is run on
+# the same names through xargs, for a row side by side. Usage: bench/reader_bench.sh CORVO-READ
+# FIXTURES-FOLDER [FILES [BASELINE]]
 set -eu
 
 reader=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 fixtures=$(cd "$2" && pwd)
 count=${3:-100000}
+baseline=${4:+$(cd "$(dirname "$4")" && pwd)/$(basename "$4")}
 runs=5
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvo-read-inbox.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -59,6 +61,8 @@ catMs=$(best_ms xargs cat)
 textMs=$(best_ms "$reader" "$inbox")
 jsonMs=$(best_ms "$reader" --json "$inbox")
 namesMs=$(best_ms "$reader" -)
+baseMs=""
+if [ -n "$baseline" ]; then baseMs=$(best_ms xargs "$baseline"); fi
 
 row() {  # row HOW MS
     awk -v how="$1" -v ms="$2" -v cat="$catMs" -v n="$count" -v bytes="$bytes" 'BEGIN {
@@ -70,3 +74,4 @@ row() {  # row HOW MS
 row "the folder, text" "$textMs"
 row "the folder, JSON" "$jsonMs"
 row "names on standard input, text" "$namesMs"
+if [ -n "$baseMs" ]; then row "the earlier corvo-read through xargs, text" "$baseMs"; fi

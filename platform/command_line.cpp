@@ -102,7 +102,8 @@ const OptionForm* FindLong(std::span<const OptionForm> table, std::string_view n
         error = "unrecognized option " + shown;
     } else {
         error = "option " + shown + " is ambiguous; possibilities:";
-        for (const OptionForm* row : begun) error += " " + Quoted("--" + std::string(row->longName));
+        for (const OptionForm* row : begun)
+            error += " " + Quoted("--" + std::string(row->longName));
     }
     return nullptr;
 }

@@ -43,9 +43,7 @@ struct BasicOptionRow {
     bool endsParsing = false;
     void (*apply)(Settings& settings, std::string_view value) = nullptr;
 
-    constexpr OptionForm Form() const {
-        return {shortName, longName, values, help, endsParsing};
-    }
+    constexpr OptionForm Form() const { return {shortName, longName, values, help, endsParsing}; }
 };
 using OptionRow = BasicOptionRow<Options>;
 

@@ -44,8 +44,8 @@ enum class ReadStatus : uint8_t {
 };
 struct ReadResult {
     ReadStatus status = ReadStatus::kRead;
-    int error = 0;            // the operating system's error number with kFailed
-    const char* call = "";    // "open", "fstat", "read" or "close" with kFailed
+    int error = 0;          // the operating system's error number with kFailed
+    const char* call = "";  // "open", "fstat", "read" or "close" with kFailed
 };
 
 // Reads the file under the name into bytes (replacing what they held). The open never waits

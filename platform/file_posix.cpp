@@ -215,7 +215,8 @@ ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uin
             if (static_cast<std::size_t>(count) < asked) break;
         }
         bytes.resize(used);
-        if (result.status == ReadStatus::kRead && used != size) result.status = ReadStatus::kChanged;
+        if (result.status == ReadStatus::kRead && used != size)
+            result.status = ReadStatus::kChanged;
     }
     if (close(fd) != 0 && errno != EINTR && result.status == ReadStatus::kRead) {
         result = {ReadStatus::kFailed, errno, "close"};

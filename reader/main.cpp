@@ -186,7 +186,8 @@ class Inbox {
 
     // Reads the file under the name; a folder's regular files when expand allows.
     void Read(const std::string& name, bool expand) {
-        const corvo::file::ReadResult read = corvo::file::ReadWholeFile(name.c_str(), kMaxFileBytes, bytes_);
+        const corvo::file::ReadResult read =
+            corvo::file::ReadWholeFile(name.c_str(), kMaxFileBytes, bytes_);
         switch (read.status) {
             case corvo::file::ReadStatus::kRead:
                 Show(name);
@@ -237,8 +238,7 @@ class Inbox {
 
     void Show(const std::string& name) {
         ReadApplication(bytes_, application_);
-        const bool readable =
-            application_.role && application_.outcome != Outcome::kNotAnswerFile;
+        const bool readable = application_.role && application_.outcome != Outcome::kNotAnswerFile;
         if (readable) {
             switch (mode_) {
                 case Mode::kText:
@@ -312,6 +312,7 @@ int main(int argc, char** argv) {
     if (options.namesFromInput) inbox.ReadNamesFromInput();
     Flush();
     int exitCode = inbox.ExitCode();
-    if (mode == Mode::kReplay && !inbox.Replayed().empty()) Replay(inbox.Replayed(), console, exitCode);
+    if (mode == Mode::kReplay && !inbox.Replayed().empty())
+        Replay(inbox.Replayed(), console, exitCode);
     return exitCode;
 }

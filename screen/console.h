@@ -75,5 +75,4 @@ void SetRandomSeed(uint32_t seed);
 // to the redirected stream otherwise.
 void WriteStandardOutput(std::string_view text);
 
-
 }  // namespace corvo

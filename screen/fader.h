@@ -17,5 +17,4 @@ void FadeIn();
 void RestoreDisplayState();
 void SetCursorVisible(int16_t mode);
 
-
 }  // namespace corvo

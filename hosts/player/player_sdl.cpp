@@ -258,7 +258,8 @@ bool OpenOutput(Playback& playback, int32_t rateHz) {
 // Reads the module file whole. The open never waits (a named pipe under the name is refused,
 // not waited on); what fails is recorded and noted for the end. False when it was not read.
 bool ReadModuleFile(const std::string& name, std::vector<uint8_t>& bytes, uint16_t& status) {
-    const file::ReadResult read = file::ReadWholeFile(name.c_str(), player::kMaxModuleFileBytes, bytes);
+    const file::ReadResult read =
+        file::ReadWholeFile(name.c_str(), player::kMaxModuleFileBytes, bytes);
     status = kPlayStatusFileError;
     switch (read.status) {
         case file::ReadStatus::kRead:

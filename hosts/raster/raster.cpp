@@ -89,8 +89,8 @@ void RasterizeFrame(const DisplayModel& display, Phase phase, uint32_t* pixels) 
             const uint8_t attribute = display.cells[offset + 1];
             const uint32_t background = colours[(attribute >> 4) & 0x07];
             const uint32_t foreground = colours[attribute & 0x0F];
-            const bool hidden =
-                cp437::IsBlankGlyph(code) || (CellShowsBlink(code, attribute) && !phase.blinkVisible);
+            const bool hidden = cp437::IsBlankGlyph(code) ||
+                                (CellShowsBlink(code, attribute) && !phase.blinkVisible);
             const Glyph& glyph = kVgaFont[code];
             const bool ninth = ExtendsIntoNinthColumn(code);
             uint32_t* line = pixels + (row * kCellHeight) * kFrameWidth + column * kCellWidth;

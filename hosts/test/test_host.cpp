@@ -146,9 +146,7 @@ void ErrorStop(int exitCode, std::string_view message) {
 
 namespace testhost {
 
-void Reset() {
-    gState = TestState{};
-}
+void Reset() { gState = TestState{}; }
 
 void TypeKeys(std::string_view bytes) { Enqueue(bytes); }
 

@@ -53,6 +53,15 @@ class Player : public ::testing::Test {
         unsetenv("SDL_DISKAUDIODELAY");
     }
     static void UseDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
+    // SDL's disk driver writes what the callback renders into the capture, as fast as it can;
+    // the module is ready in the current folder.
+    void CaptureInto(const fs::path& capture) {
+        UseDriver("disk");
+        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        PlayerInit();
+        WriteFile(folder_.Path(), kModule, CommittedModule());
+    }
 
     TemporaryFolder folder_;
 };
@@ -250,11 +259,7 @@ TEST_F(Player, EachDeviceIsHeardFadesToSilenceAndStops) {
     for (const uint16_t device : {kDeviceSoundBlaster, kDevicePcSpeaker}) {
         SCOPED_TRACE(device == kDevicePcSpeaker ? "PC speaker" : "Sound Blaster");
         const fs::path capture = folder_.Path() / ("capture" + std::to_string(device) + ".raw");
-        UseDriver("disk");
-        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
-        PlayerInit();
-        WriteFile(folder_.Path(), kModule, CommittedModule());
+        CaptureInto(capture);
         SetVolumes(255, 255, 255, 255);
         uint16_t status = 99;
         PlayModule(status, device, kRateHz, 0, kLoop, kModule);
@@ -286,11 +291,7 @@ TEST_F(Player, AVolumeIsThatManyTwoHundredFiftySixthsOfTheModule) {
     for (const uint16_t volume : {255, 128, 64}) {
         SCOPED_TRACE("volume " + std::to_string(volume));
         const fs::path capture = folder_.Path() / ("volume" + std::to_string(volume) + ".raw");
-        UseDriver("disk");
-        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
-        PlayerInit();
-        WriteFile(folder_.Path(), kModule, CommittedModule());
+        CaptureInto(capture);
         SetVolumes(volume, volume, volume, volume);
         uint16_t status = 99;
         PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
@@ -325,11 +326,7 @@ TEST_F(Player, AVolumeIsThatManyTwoHundredFiftySixthsOfTheModule) {
 // that closed the device itself could not return until the lock is given back.
 TEST_F(Player, StopMusicSilencesAtOnceAndTheEndHookFinishesTheRelease) {
     const fs::path capture = folder_.Path() / "capture.raw";
-    UseDriver("disk");
-    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
-    PlayerInit();
-    WriteFile(folder_.Path(), kModule, CommittedModule());
+    CaptureInto(capture);
     uint16_t status = 99;
     PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
     ASSERT_EQ(status, kPlayStatusPlaying) << player::LastPlayerFailure();

@@ -116,8 +116,7 @@ TEST_F(RoundTripTest, TheReaderGivesEachAnswerAsTheScreenShowedIt) {
         // Each role answers the scripts from a different start, so every script meets other rows.
         std::vector<const Script*> scripts;
         for (std::size_t i = 0; i < kScripts.size(); ++i) {
-            scripts.push_back(
-                &kScripts[(i + 4 * RoleIndex(role)) % kScripts.size()]);
+            scripts.push_back(&kScripts[(i + 4 * RoleIndex(role)) % kScripts.size()]);
         }
         // The screen as each answer began and as the first moment after its last keystroke.
         std::array<DisplayModel, kAnswersPerScript> before{}, after{};

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/text/cp437.h"
+
 namespace corvo::json {
 
 struct Value {
@@ -118,14 +120,30 @@ class Reader {
             if (at_ >= text_.size()) return false;
             const char escape = text_[at_++];
             switch (escape) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u': {
                     uint32_t code = 0;
                     if (!Hex4(code)) return false;
@@ -138,7 +156,7 @@ class Reader {
                         }
                         code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                     }
-                    AppendUtf8(code, out);
+                    out += cp437::EncodeUtf8(static_cast<char32_t>(code)).View();
                     break;
                 }
                 default:
@@ -187,25 +205,6 @@ class Reader {
             }
         }
         return true;
-    }
-
-    static void AppendUtf8(uint32_t code, std::string& out) {
-        auto put = [&out](uint32_t byte) { out += static_cast<char>(byte); };
-        if (code < 0x80) {
-            put(code);
-        } else if (code < 0x800) {
-            put(0xC0 | (code >> 6));
-            put(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            put(0xE0 | (code >> 12));
-            put(0x80 | ((code >> 6) & 0x3F));
-            put(0x80 | (code & 0x3F));
-        } else {
-            put(0xF0 | (code >> 18));
-            put(0x80 | ((code >> 12) & 0x3F));
-            put(0x80 | ((code >> 6) & 0x3F));
-            put(0x80 | (code & 0x3F));
-        }
     }
 
     bool Word(std::string_view word) {
