@@ -123,12 +123,11 @@ void AwaitAnswers() {
         if ((fd.revents & POLLIN) == 0) break;
         char buffer[256];
         const ssize_t count = read(gTerminal.handlers.tty, buffer, sizeof buffer);
-        if (count < 0 && errno != EINTR && errno != EAGAIN) break;
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (count <= 0) break;  // the terminal went away
         // The program is ending: keys typed meanwhile have no one left to read them.
-        if (count > 0) {
-            reader.Feed(std::string_view(buffer, static_cast<std::size_t>(count)),
-                        systemclock::MonotonicNs());
-        }
+        reader.Feed(std::string_view(buffer, static_cast<std::size_t>(count)),
+                    systemclock::MonotonicNs());
     }
     ApplyAnswers(*gTerminal.query);
     gTerminal.query.reset();
