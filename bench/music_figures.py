@@ -5,7 +5,7 @@ through SDL's disk driver. Prints markdown tables; draws a spectrogram and a lou
 
 Usage: bench/music_figures.py [--module music/vododara.dat] [--build build-release]
                               [--pictures docs/music] [--lead 3] [--bass 2] [--drums 1]
-                              [--names a,b,...] [--theme 1,2] [--chorus 4,5] [--breakdown 8]
+                              [--names a,b,...] [--theme 1,2] [--chorus 4,5,11,12] [--breakdown 6]
 Needs openmpt123, xmp, python3-numpy and python3-matplotlib; builds bench/device_capture in the
 given build folder (configured as bench/run.sh does when it is missing).
 """
@@ -253,6 +253,11 @@ def loudness_range(loop, rate_hz, loop_start_s, skipped):
     return spread(levels), spread(kept)
 
 
+def silent_seconds(signal, rate_hz):
+    levels = window_levels(signal, rate_hz, 0.05, 0.05)
+    return 0.05 * np.count_nonzero(levels < -50.0)
+
+
 def joined_loudness(signal, rate_hz, spans):
     return loudness(np.concatenate([signal[int(a * rate_hz):int(b * rate_hz)]
                                     for a, b in spans]), rate_hz)
@@ -408,9 +413,9 @@ def main():
     parser.add_argument("--names", default=None,
                         help="the sections' names in order, one per position, comma-separated")
     parser.add_argument("--theme", default="1,2", help="the theme's positions, comma-separated")
-    parser.add_argument("--chorus", default="4,5,13,14",
+    parser.add_argument("--chorus", default="4,5,11,12",
                         help="the choruses' positions, comma-separated")
-    parser.add_argument("--breakdown", default="8", help="the breakdown's positions")
+    parser.add_argument("--breakdown", default="6", help="the breakdown's positions")
     args = parser.parse_args()
     roles = {role: [int(p) for p in getattr(args, role).split(",")]
              for role in ("theme", "chorus", "breakdown")}
@@ -467,6 +472,10 @@ def main():
                 "loudness range over the loop, 2 s windows, p90 - p10 (outside the breakdown)":
                     "%.1f dB (%.1f dB)" % (everywhere, outside),
                 "choruses over the theme": "%+.1f dB" % chorus_over_theme,
+                "lead: silent over the loop (50 ms windows below -50 dBFS)": "%.1f s (%.0f%%)" % (
+                    silent_seconds(lead[int(loop_start_s * rate):], rate),
+                    100 * silent_seconds(lead[int(loop_start_s * rate):], rate) / (
+                        song_s - loop_start_s)),
                 "lead: level swing in held notes, worst (median, notes)":
                     "%.1f dB (%.1f dB, %d)" % (max(swings), float(np.median(swings)), len(swings))
                     if swings else "no held notes",
