@@ -327,20 +327,27 @@ def capture(build, module_path, device, seconds, folder, name=None):
     return samples[:music], rest
 
 
-def incoherent_share(reference, heard, rate_hz, segment=2048):
-    """The share of the heard signal's power that no linear filter of the reference explains
-    (1 - coherence, weighted by the heard spectrum): the device's noise and distortion."""
+def incoherent_share(references, heard, segment=2048):
+    """The share of the heard signal's power that no linear filter of the references explains
+    (1 - multiple coherence, weighted by the heard spectrum): the device's noise and distortion.
+    The references are the channels rendered alone, so a device that mixes them in another
+    balance is not counted as distorting."""
     window = np.hanning(segment)
-    count = (min(len(reference), len(heard)) - segment) // (segment // 2)
-    sxx = syy = 0.0
-    sxy = 0.0j
+    length = min(min(len(r) for r in references), len(heard))
+    count = (length - segment) // (segment // 2)
+    bins = segment // 2 + 1
+    sxx = np.zeros((bins, len(references), len(references)), dtype=complex)
+    sxy = np.zeros((bins, len(references)), dtype=complex)
+    syy = np.zeros(bins)
     for i in range(count):
-        x = np.fft.rfft(window * reference[i * segment // 2:i * segment // 2 + segment])
-        y = np.fft.rfft(window * heard[i * segment // 2:i * segment // 2 + segment])
-        sxx = sxx + np.abs(x) ** 2
-        syy = syy + np.abs(y) ** 2
-        sxy = sxy + np.conj(x) * y
-    coherent = np.abs(sxy) ** 2 / np.maximum(sxx, 1e-30)
+        at = i * segment // 2
+        x = np.array([np.fft.rfft(window * r[at:at + segment]) for r in references]).T
+        y = np.fft.rfft(window * heard[at:at + segment])
+        sxx += np.conj(x)[:, :, None] * x[:, None, :]
+        sxy += np.conj(x) * y[:, None]
+        syy += np.abs(y) ** 2
+    coherent = np.array([np.real(np.conj(sxy[k]) @ np.linalg.lstsq(sxx[k], sxy[k], rcond=None)[0])
+                         for k in range(bins)])
     return np.sum(syy - coherent) / max(np.sum(syy), 1e-30)
 
 
@@ -504,7 +511,8 @@ def main():
             print("| %s | %s | %s |" % (name, figures[RATES_HZ[0]][name],
                                         figures[RATES_HZ[1]][name]))
 
-        reference = render(module.data, PROGRAM_RATE_HZ, 0, folder, "reference")
+        references = [render(module.alone(channel), PROGRAM_RATE_HZ, 0, folder,
+                             "reference%d" % channel) for channel in range(CHANNELS)]
         build_capture_tool(repo, args.build)
         blaster, blaster_idle = capture(args.build, args.module, "blaster", song_s, folder)
         speaker, speaker_idle = capture(args.build, args.module, "speaker", song_s, folder)
@@ -528,7 +536,6 @@ def main():
     print("|---|---|---|")
     rows = []
     loop_at = int(loop_start_s * PROGRAM_RATE_HZ)
-    reference = reference[:len(blaster)]
     for signal, idle, device in ((blaster, blaster_idle, "blaster"),
                                  (speaker, speaker_idle, "speaker")):
         below = np.mean(signal ** 2) * share_below(signal, PROGRAM_RATE_HZ, 150)
@@ -541,7 +548,7 @@ def main():
                 db(below), 100 * share_below(signal, PROGRAM_RATE_HZ, 150)),
             "energy above 2 kHz": "%.1f%%" % (100 * share_above(signal, PROGRAM_RATE_HZ, 2000)),
             "noise and distortion (what no filter of the music explains)": "%.1f dB" % db(
-                incoherent_share(reference, signal, PROGRAM_RATE_HZ)),
+                incoherent_share(references, signal)),
             "at rest (volume 0)": "every sample 0" if not np.any(idle) else
                 "%.1f dBFS, largest sample %d" % (db(np.mean(idle ** 2)),
                                                   round(np.max(np.abs(idle)) * 32768)),
