@@ -357,7 +357,8 @@ Sample Crash() {
 }  // namespace
 
 std::vector<Sample> SynthesizeInstruments() {
-    return {Kick(), Snare(), Hat(), OpenHat(), Bass(), Lead(), Pulse(), Bell(), LeadSoft(), Crash()};
+    return {Kick(), Snare(), Hat(),  OpenHat(),  Bass(),
+            Lead(), Pulse(), Bell(), LeadSoft(), Crash()};
 }
 
 }  // namespace corvo::compose

@@ -148,8 +148,7 @@ const Chord& ChordAt(const Bars& chords, int bar, int step) {
     const std::string_view name = chords[bar];
     const auto barLine = name.find('|');
     if (barLine == std::string_view::npos) return ChordNamed(name);
-    return ChordNamed(step < kRowsPerBar / 2 ? name.substr(0, barLine)
-                                             : name.substr(barLine + 1));
+    return ChordNamed(step < kRowsPerBar / 2 ? name.substr(0, barLine) : name.substr(barLine + 1));
 }
 
 struct DrumHit {
@@ -432,7 +431,9 @@ const std::vector<PatternScore>& Score() {
          {},
          "B-2:3 C-3:1 E-3:4 G-3:2 E-3:2 r:4 G-3:3 A-3:1 F-3:4 E-3:2 C-3:2 r:4 D-3:16 "
          "A-3:8 G#3:8",
-         0, 0, 40},
+         0,
+         0,
+         40},
         // 1: the theme, light: the bell answers in the lead's rests.
         {{"Am7", "Fmaj7", "Dm7|G7", "Cmaj7|E7"},
          {kLight, kLightB, kLight, kLightB},
@@ -442,7 +443,9 @@ const std::vector<PatternScore>& Score() {
          Fourth::kBell,
          {},
          "r:12 E-3:2 G-3:2 r:12 E-3:2 C-3:2 r:32",
-         36, 40, 36},
+         36,
+         40,
+         36},
         // 2: the answer, leaning on borrowed B flat and a suspension that resolves; a fill closes
         // the eight bars.
         {{"Am7", "Fmaj7", "Bb", "Esus4|E7"},
@@ -453,7 +456,9 @@ const std::vector<PatternScore>& Score() {
          Fourth::kBell,
          {},
          "r:12 A-3:2 G-3:2 r:12 C-3:2 E-3:2 r:28 B-2:2 D-3:2",
-         36, 40, 36},
+         36,
+         40,
+         36},
         // 3: before the chorus: the bass pushes in eighths, long notes glide, the echo answers.
         {{"Dm7", "Em7", "Fmaj7|G", "Esus4|E7"},
          {kDrive, kDrive, kDrive, kPickup},
@@ -463,7 +468,9 @@ const std::vector<PatternScore>& Score() {
          Fourth::kEcho,
          {},
          {},
-         44, 48, 0},
+         44,
+         48,
+         0},
         // 4: the chorus, full, from a crash; its third bar turns through E minor to A minor and
         // the fourth lifts on the borrowed D major.
         {{"F", "G", "Em7|Am7", "D"},
@@ -474,7 +481,9 @@ const std::vector<PatternScore>& Score() {
          Fourth::kArpeggios,
          {kChorusStabs, kChorusStabs, kChorusStabs, kLongShort},
          {},
-         60, 60, 0},
+         60,
+         60,
+         0},
         // 5: the chorus again, through A7 to D minor, and a fill.
         {{"F", "G", "A7|Dm7", "Esus4|E7"},
          {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillTriplets},
@@ -484,7 +493,9 @@ const std::vector<PatternScore>& Score() {
          Fourth::kArpeggios,
          {kChorusStabs, kChorusStabs, kChorusStabs, kArpHold},
          {},
-         60, 60, 0},
+         60,
+         60,
+         0},
         // 6: the breakdown: no kick and no bass, the lead silent; the bell turns the hook over
         // pads of the fourth channel's own.
         {{"Fmaj7", "Cmaj7", "Dm7", "Esus4"},
@@ -494,7 +505,9 @@ const std::vector<PatternScore>& Score() {
          Fourth::kBell,
          {},
          "E-3:6 D-3:2 C-3:8 G-3:6 E-3:2 B-2:8 A-2:6 C-3:2 F-3:8 B-2:8 A-2:8",
-         0, 0, 44},
+         0,
+         0,
+         44},
         // 7: the build: the snare doubles, the bass glides back, the lead climbs out of silence
         // and a roll ends it.
         {{"F", "G", "Esus4", "E7"},
@@ -504,7 +517,9 @@ const std::vector<PatternScore>& Score() {
          Fourth::kArpeggios,
          {kArpHold, kOffbeat, kOffbeat, kOffbeat},
          {},
-         48, 52, 0},
+         48,
+         52,
+         0},
         // 8: the theme returns on the soft lead a third below, from a crash, with a counter-line
         // above it in the pulse.
         {{"Am7", "Fmaj7", "Dm7|G7", "Cmaj7|E7"},
@@ -515,7 +530,10 @@ const std::vector<PatternScore>& Score() {
          Fourth::kPad,
          {},
          "E-3:8 D-3:4 E-3:4 C-3:8 r:4 A-2:4 A-2:8 B-2:8 G-2:8 G#2:8",
-         44, 44, 30, kLeadSoft},
+         44,
+         44,
+         30,
+         kLeadSoft},
         // 9: its answer, the bell in the rests again, and the fill that breaks to the second
         // pre-chorus.
         {{"Am7", "Fmaj7", "Bb", "Esus4|E7"},
@@ -526,7 +544,10 @@ const std::vector<PatternScore>& Score() {
          Fourth::kBell,
          {},
          "r:12 A-3:2 C-3:2 r:12 G-3:2 A-3:2 r:28 E-3:2 G#3:2",
-         44, 44, 36, kLeadSoft},
+         44,
+         44,
+         36,
+         kLeadSoft},
         // 10: a second pre-chorus: a new line that climbs in steps, the echo behind it.
         {{"Dm7", "Em7", "Fmaj7|G", "Esus4|E7"},
          {kDrive, kDrive, kDrive, kPickup},
@@ -536,7 +557,9 @@ const std::vector<PatternScore>& Score() {
          Fourth::kEcho,
          {},
          {},
-         46, 50, 0},
+         46,
+         50,
+         0},
         // 11: the last chorus, from a crash, the lead reaching higher.
         {{"F", "G", "Em7|Am7", "D"},
          {kCrashLift, kGrooveLiftB, kGrooveLift, kGrooveLiftB},
@@ -546,7 +569,9 @@ const std::vector<PatternScore>& Score() {
          Fourth::kArpeggios,
          {kChorusStabs, kChorusStabs, kChorusStabs, kLongShort},
          {},
-         62, 62, 0},
+         62,
+         62,
+         0},
         // 12: the last chorus closes on the suspension and turns back to the theme.
         {{"F", "G", "A7|Dm7", "Esus4|E7"},
          {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillLast},
@@ -556,7 +581,9 @@ const std::vector<PatternScore>& Score() {
          Fourth::kArpeggios,
          {kChorusStabs, kChorusStabs, kChorusStabs, kArpHold},
          {},
-         62, 62, 0},
+         62,
+         62,
+         0},
     };
     return score;
 }
