@@ -127,9 +127,15 @@ class Module:
         return notes
 
     def bar(self, pattern, bar, channel):
-        """The cells of one bar (16 rows) of one channel, as a tuple to compare."""
-        return tuple(self.cell(pattern, row, channel)[1:]
-                     for row in range(bar * ROWS_PER_BAR, (bar + 1) * ROWS_PER_BAR))
+        """The cells of one bar (16 rows) of one channel, as a tuple to compare: the level a
+        struck note is set to is left out, so a phrase played louder still counts as the same."""
+        cells = []
+        for row in range(bar * ROWS_PER_BAR, (bar + 1) * ROWS_PER_BAR):
+            _, period, sample, effect, parameter = self.cell(pattern, row, channel)
+            level_only = period and effect == 0xC
+            cells.append((period, sample, 0 if level_only else effect,
+                          0 if level_only else parameter))
+        return tuple(cells)
 
     def loop_bars(self, channel, loop_position):
         """The bars of one channel from the loop point to the end, in playing order."""
@@ -139,7 +145,7 @@ class Module:
 
     def literal_repeats(self, channel, loop_position):
         """Of the loop's bars of a channel that strike a note: how many repeat an earlier bar
-        of the loop cell for cell, and how many there are."""
+        of the loop note for note, and how many there are."""
         seen, repeats, sounding = set(), 0, 0
         for cells in self.loop_bars(channel, loop_position):
             if not any(period for period, _, _, _ in cells):
@@ -568,7 +574,7 @@ def main():
     bar_s = (song_s - loop_start_s) / len(module.loop_bars(args.drums - 1, loop_position))
     gaps = np.diff(fills) * bar_s if len(fills) > 1 else np.array([0.0])
     print()
-    print("Pattern data over the loop: the lead repeats %d of its %d sounding bars cell for cell; "
+    print("Pattern data over the loop: the lead repeats %d of its %d sounding bars note for note; "
           "%d drum fills, %d distinct, %.2f s to %.2f s apart." % (
               repeats, sounding, len(fills), kinds, gaps.min(), gaps.max()))
     return 0

@@ -521,7 +521,7 @@ const std::vector<PatternScore>& Score() {
          52,
          0},
         // 8: the theme returns on the soft lead a third below, from a crash, with a counter-line
-        // above it in the pulse.
+        // under it in the pulse.
         {{"Am7", "Fmaj7", "Dm7|G7", "Cmaj7|E7"},
          {kCrashLift, kLightB, kLight, kLightB},
          {kBassTheme, kBassThemeWalk, kBassTwo, kBassTwo},
