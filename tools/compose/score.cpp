@@ -226,10 +226,10 @@ void WriteBass(Pattern& pattern, const Bars& chords, const Bars& bars, uint8_t v
 // A melodic line on one channel with one sample. "E-3:3" plays E-3 for three rows, "r:4" rests
 // four rows, "~:4" holds the note before for four more. Marks: "/E-3" glides into the note from
 // the one before; "E-3:8<" swells from quiet, "E-3:8>" fades over its last rows, "E-3:2'"
-// sounds half a row late. Notes of six rows and more get vibrato. A volume other than 0 is set
-// on every struck note.
+// sounds half a row late. Notes of six rows and more get vibrato, unless the line does not waver
+// (the bell). A volume other than 0 is set on every struck note.
 void WriteLine(Pattern& pattern, int channel, uint8_t sample, uint8_t volume,
-               std::string_view line) {
+               std::string_view line, bool waver = true) {
     int row = 0;
     for (auto token : Tokens(line)) {
         const auto colon = token.find(':');
@@ -264,7 +264,7 @@ void WriteLine(Pattern& pattern, int channel, uint8_t sample, uint8_t volume,
             } else {
                 first = {period, sample, 0, 0};
             }
-            const bool vibrato = rows >= kVibratoMinRows;
+            const bool vibrato = waver && rows >= kVibratoMinRows;
             for (int held = glide ? kGlideRows : 1; held < rows; ++held) {
                 Cell& cell = pattern[row + held][channel];
                 const bool fading = fade && held >= rows - kFadeRows;
@@ -368,7 +368,7 @@ Pattern Write(const PatternScore& score) {
             WriteEcho(pattern);
             break;
         case Fourth::kBell:
-            WriteLine(pattern, kFourthChannel, kBell, score.fourthVolume, score.fourthLine);
+            WriteLine(pattern, kFourthChannel, kBell, score.fourthVolume, score.fourthLine, false);
             break;
         case Fourth::kPad:
             WriteLine(pattern, kFourthChannel, kPulse, score.fourthVolume, score.fourthLine);
@@ -398,6 +398,7 @@ constexpr std::string_view kOffbeat = "__n=__n=__n=__n=";
 constexpr std::string_view kLongShort = "n=====x_n=====x_";
 constexpr std::string_view kChorusStabs = "n===x_n=n===x_n=";
 constexpr std::string_view kArpHold = "n=======x_______";
+constexpr std::string_view kArpBar = "n===============";
 
 // Drum bars. The theme's are light (soft kick and snare, quiet hats), the choruses' full; a
 // crash opens the chorus, the theme's return and the last chorus.
@@ -429,7 +430,7 @@ const std::vector<PatternScore>& Score() {
          {"r:64"},
          Fourth::kBell,
          {},
-         "B-2:3 C-3:1 E-3:4 G-3:2 E-3:2 r:4 G-3:3 A-3:1 F-3:4 E-3:2 C-3:2 r:4 D-3:16 "
+         "B-2:3 C-3:1 E-3:4 G-3:2 E-3:2 ~:4 G-3:3 A-3:1 F-3:4 E-3:2 C-3:2 ~:4 D-3:16 "
          "A-3:8 G#3:8",
          0,
          0,
@@ -442,7 +443,7 @@ const std::vector<PatternScore>& Score() {
           "F-3:4 E-3:2 D-3:2 B-2:4 D-3:2 F-3:2", "E-3:6 D-3:2 G#2:4 r:4"},
          Fourth::kBell,
          {},
-         "r:12 E-3:2 G-3:2 r:12 E-3:2 C-3:2 r:32",
+         "r:12 E-3:2 G-3:14 E-3:2 C-3:34",
          36,
          40,
          36},
@@ -455,7 +456,7 @@ const std::vector<PatternScore>& Score() {
           "F-3:3 D-3:1 A#2:4 D-3:4 F-3:4", "A-3:6 G#3:2 E-3:4 r:4"},
          Fourth::kBell,
          {},
-         "r:12 A-3:2 G-3:2 r:12 C-3:2 E-3:2 r:28 B-2:2 D-3:2",
+         "r:12 A-3:2 G-3:14 C-3:2 E-3:30 B-2:2 D-3:2",
          36,
          40,
          36},
@@ -515,7 +516,7 @@ const std::vector<PatternScore>& Score() {
          {kBassOut, kBassRest, kBassRise, kBassRun},
          {"r:32", "E-3:8 A-3:8", "G#3:8 B-3:4 r:4"},
          Fourth::kArpeggios,
-         {kArpHold, kOffbeat, kOffbeat, kOffbeat},
+         {kArpBar, kOffbeat, kOffbeat, kOffbeat},
          {},
          48,
          52,
@@ -543,7 +544,7 @@ const std::vector<PatternScore>& Score() {
           "D-3:3 A#2:1 F-2:4 A#2:4 D-3:4", "E-3:6 D-3:2 B-2:4 r:4"},
          Fourth::kBell,
          {},
-         "r:12 A-3:2 C-3:2 r:12 G-3:2 A-3:2 r:28 E-3:2 G#3:2",
+         "r:12 A-3:2 C-3:14 G-3:2 A-3:30 E-3:2 G#3:2",
          44,
          44,
          36,
