@@ -228,8 +228,8 @@ void WriteBass(Pattern& pattern, const Bars& chords, const Bars& bars, uint8_t v
 // the one before; "E-3:8<" swells from quiet, "E-3:8>" fades over its last rows, "E-3:2'"
 // sounds half a row late. Notes of six rows and more get vibrato, unless the line does not waver
 // (the bell). A volume other than 0 is set on every struck note.
-void WriteLine(Pattern& pattern, int channel, uint8_t sample, uint8_t volume,
-               std::string_view line, bool waver = true) {
+void WriteLine(Pattern& pattern, int channel, uint8_t sample, uint8_t volume, std::string_view line,
+               bool waver = true) {
     int row = 0;
     for (auto token : Tokens(line)) {
         const auto colon = token.find(':');
