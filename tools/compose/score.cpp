@@ -393,7 +393,6 @@ constexpr std::string_view kBassRise = "0 . . . ~0 . . . /12 . . . ~12 . 7 .";
 constexpr std::string_view kBassRun = "0 . 12 . 0 . 12 . 0 12 0 12 x . . .";
 
 // Chord rhythms, with rests.
-constexpr std::string_view kStabsRest = "n=x_n=x___n=x___";
 constexpr std::string_view kOffbeat = "__n=__n=__n=__n=";
 constexpr std::string_view kLongShort = "n=====x_n=====x_";
 constexpr std::string_view kChorusStabs = "n===x_n=n===x_n=";
