@@ -409,9 +409,9 @@ constexpr std::string_view kGrooveLiftB = "k.H.s.Hkh.kHs.og";
 constexpr std::string_view kCrashLift = "c.H.s.hwk.kHs.o.";
 constexpr std::string_view kHalfTime = "q...q...q...q..w";
 constexpr std::string_view kPickup = "k.h.s.hwk.h.s.S.";
-// The fills, each at the end of eight bars, none the same.
+// The fills, one where a section ends (eight or twelve bars apart), none the same.
 constexpr std::string_view kFillRoll = "k.h.s.h.k.s.sSrr";
-constexpr std::string_view kFillTriplets = "k.s.k.s.k.SgSgSS";
+constexpr std::string_view kFillSixteenths = "k.s.k.s.k.SgSgSS";
 constexpr std::string_view kFillBuild = "rrrrrrrrSSSSSS--";
 constexpr std::string_view kFillBreak = "k.h.S.h.S..S.Srr";
 constexpr std::string_view kFillLast = "k.S.k.S.SSrrSrrr";
@@ -486,7 +486,7 @@ const std::vector<PatternScore>& Score() {
          0},
         // 5: the chorus again, through A7 to D minor, and a fill.
         {{"F", "G", "A7|Dm7", "Esus4|E7"},
-         {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillTriplets},
+         {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillSixteenths},
          {kBassOctaves, kBassOctaves, kBassOctaves, kBassRun},
          {"C-3:2 F-3:2 A-3:4 B-3:2 A-3:6", "B-2:2 D-3:2 G-3:4 F-3:2 D-3:6",
           "C#3:2 E-3:2 A-3:4 F-3:2 D-3:6", "E-3:4 A-3:4 G#3:4 r:4"},
