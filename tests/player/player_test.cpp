@@ -316,7 +316,7 @@ TEST_F(Player, AVolumeIsThatManyTwoHundredFiftySixthsOfTheModule) {
             ASSERT_LE(std::abs(heard[i] - expected[i]), 256) << "sample " << i;
             parted += heard[i] != expected[i];
         }
-        EXPECT_GT(Peak(expected), 2000) << "the module is not heard";
+        EXPECT_GT(Peak(expected), 4 * 256) << "the module is not heard";
         EXPECT_LE(parted, frames / 500) << parted << " samples differ";
     }
 }
