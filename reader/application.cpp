@@ -117,9 +117,13 @@ class AnswerModel {
         model_.cursorRow = row;
         startRow_ = row;
         lowestRow_ = row;
+        rightmostColumn_ = 0;
     }
 
     void Echo(uint8_t character, uint8_t mark) {
+        // A character is written where the cursor stands, so no cell right of the cursor's
+        // rightmost place holds one (a scroll moves rows, never columns).
+        rightmostColumn_ = std::max<int>(rightmostColumn_, model_.cursorColumn);
         model_.attribute = mark;
         WriteCharacter(model_, character);  // the bell rings only on the applicant's machine
         lowestRow_ = std::max<int>(lowestRow_, model_.cursorRow);
@@ -175,7 +179,7 @@ class AnswerModel {
     uint8_t Mark(int column, int row) const { return model_.cells[CellOffset(column, row) + 1]; }
 
     int LastShownColumn(int row) const {
-        for (int column = kColumns; column >= 1; --column) {
+        for (int column = rightmostColumn_; column >= 1; --column) {
             if (Glyph(column, row) != kBlank) return column;
         }
         return 0;
@@ -204,6 +208,7 @@ class AnswerModel {
     DisplayModel model_{};
     int startRow_ = 0;
     int lowestRow_ = 0;
+    int rightmostColumn_ = 0;  // the cursor's rightmost column in this answer
 };
 
 enum class Match : uint8_t { kYes, kEnded, kNo };
