@@ -296,19 +296,29 @@ TEST_F(Player, AVolumeIsThatManyTwoHundredFiftySixthsOfTheModule) {
         uint16_t status = 99;
         PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
         ASSERT_EQ(status, kPlayStatusPlaying) << player::LastPlayerFailure();
-        ASSERT_TRUE(WaitForCapture(capture, frames * 2));
+        // SDL's audio thread writes silence while the device is still paused after its open: the
+        // capture begins where the music does, at its first sound, as the render below does.
+        const std::size_t silenceFrames = 8 * player::kOutputBufferFrames;
+        ASSERT_TRUE(WaitForCapture(capture, (silenceFrames + frames) * 2));
         StopMusic();
         lifecycle::RunEndHooks();
-        const std::vector<int16_t> heard = Samples(capture, 0, frames * 2);
+        std::vector<int16_t> heard = Samples(capture, 0, (silenceFrames + frames) * 2);
+        heard.erase(heard.begin(), std::find_if(heard.begin(), heard.end(),
+                                                [](int16_t sample) { return sample != 0; }));
+        ASSERT_GE(heard.size(), frames);
+        heard.resize(frames);
 
         const std::vector<uint8_t> module = CommittedModule();
         auto loaded = player::LoadModule(module, kRateHz, true);
         ASSERT_EQ(loaded.result, player::LoadResult::kLoaded) << loaded.failure;
         const float gain = static_cast<float>(volume) / 256.0f;
-        std::vector<float> mix(frames);
+        std::vector<float> mix(silenceFrames + frames);
         loaded.renderer->Render({gain, gain, gain, gain}, mix);
-        std::vector<int16_t> expected(frames);
+        std::vector<int16_t> expected(mix.size());
         player::OutputShaper(player::OutputCharacter::kSoundBlaster, kRateHz).Shape(mix, expected);
+        expected.erase(expected.begin(), std::find_if(expected.begin(), expected.end(),
+                                                      [](int16_t sample) { return sample != 0; }));
+        expected.resize(frames);
 
         ASSERT_EQ(heard.size(), expected.size());
         std::size_t parted = 0;
