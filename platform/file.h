@@ -48,9 +48,14 @@ struct ReadResult {
     const char* call = "";  // "open", "fstat", "read" or "close" with kFailed
 };
 
-// Reads the file under the name into bytes (replacing what they held). The open never waits
-// and takes no controlling terminal; the file is read in one call where the system allows, and
-// a read that returns less than asked ends it.
-ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uint8_t>& bytes);
+// The folder that names without one are looked up in: the current folder, unless a folder's own
+// descriptor is given.
+constexpr int kCurrentFolder = -100;
+
+// Reads the file under the name (in folder) into bytes, replacing what they held. The open never
+// waits and takes no controlling terminal; the file is read in one call where the system allows,
+// and a read that returns less than asked ends it.
+ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uint8_t>& bytes,
+                         int folder = kCurrentFolder);
 
 }  // namespace corvo::file

@@ -183,9 +183,12 @@ int Write(int handle, const uint8_t* bytes, std::size_t count, std::size_t& writ
     return 0;
 }
 
-ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uint8_t>& bytes) {
+static_assert(kCurrentFolder == AT_FDCWD);
+
+ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uint8_t>& bytes,
+                         int folder) {
     bytes.clear();
-    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return {ReadStatus::kFailed, errno, "open"};
     ReadResult result;
     struct stat info {};

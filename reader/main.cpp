@@ -128,13 +128,9 @@ int Usage(std::string_view problem) {
     return 2;
 }
 
-// The regular files in a folder (a link counts by what it points to), as paths under the
-// folder's name, in the byte order of their names; an empty text, or what is wrong.
-std::string ListFolder(const std::string& folder, std::vector<std::string>& paths) {
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr) return std::strerror(errno);
-    const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
-    std::vector<std::string> names;
+// The names of the regular files in an open folder (a link counts by what it points to), in
+// their byte order; an empty text, or what is wrong.
+std::string RegularFilesIn(DIR* directory, std::vector<std::string>& names) {
     errno = 0;
     while (const dirent* entry = readdir(directory)) {
         const std::string_view name = entry->d_name;
@@ -148,12 +144,8 @@ std::string ListFolder(const std::string& folder, std::vector<std::string>& path
         if (regular) names.emplace_back(name);
         errno = 0;
     }
-    const int error = errno;
-    closedir(directory);
-    if (error != 0) return std::strerror(error);
+    if (errno != 0) return std::strerror(errno);
     std::sort(names.begin(), names.end());
-    paths.reserve(paths.size() + names.size());
-    for (const std::string& name : names) paths.push_back(prefix + name);
     return {};
 }
 
@@ -186,22 +178,33 @@ class Inbox {
 
     // Reads the file under the name; a folder's regular files when expand allows.
     void Read(const std::string& name, bool expand) {
-        const corvo::file::ReadResult read =
-            corvo::file::ReadWholeFile(name.c_str(), kMaxFileBytes, bytes_);
+        Take(name, corvo::file::ReadWholeFile(name.c_str(), kMaxFileBytes, bytes_), expand);
+    }
+
+    // Reads the files named on standard input.
+    void ReadNamesFromInput() {
+        std::vector<std::string> names;
+        if (const std::string problem = ReadNames(names); !problem.empty()) {
+            Bad("standard input", problem);
+        }
+        for (const std::string& name : names) Read(name, true);
+    }
+
+    int ExitCode() const { return exitCode_; }
+    std::span<const Application> Replayed() const { return replayed_; }
+
+  private:
+    void Take(const std::string& name, const corvo::file::ReadResult& read, bool expand) {
         switch (read.status) {
             case corvo::file::ReadStatus::kRead:
                 Show(name);
                 return;
             case corvo::file::ReadStatus::kFolder:
                 if (expand) {
-                    std::vector<std::string> paths;
-                    if (const std::string problem = ListFolder(name, paths); !problem.empty()) {
-                        Bad(name, problem);
-                    }
-                    for (const std::string& path : paths) Read(path, false);
-                    return;
+                    ReadFolder(name);
+                } else {
+                    Bad(name, "is a folder");
                 }
-                Bad(name, "is a folder");
                 return;
             case corvo::file::ReadStatus::kFailed:
                 Bad(name, std::strerror(read.error));
@@ -218,19 +221,27 @@ class Inbox {
         }
     }
 
-    // Reads the files named on standard input.
-    void ReadNamesFromInput() {
-        std::vector<std::string> names;
-        if (const std::string problem = ReadNames(names); !problem.empty()) {
-            Bad("standard input", problem);
+    // Reads the folder's regular files, each opened in the folder itself, shown under the
+    // folder's name.
+    void ReadFolder(const std::string& folder) {
+        DIR* directory = opendir(folder.c_str());
+        if (directory == nullptr) {
+            Bad(folder, std::strerror(errno));
+            return;
         }
-        for (const std::string& name : names) Read(name, true);
+        std::vector<std::string> names;
+        if (const std::string problem = RegularFilesIn(directory, names); !problem.empty()) {
+            Bad(folder, problem);
+        }
+        const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+        for (const std::string& name : names) {
+            const corvo::file::ReadResult read =
+                corvo::file::ReadWholeFile(name.c_str(), kMaxFileBytes, bytes_, dirfd(directory));
+            Take(prefix + name, read, false);
+        }
+        closedir(directory);
     }
 
-    int ExitCode() const { return exitCode_; }
-    std::span<const Application> Replayed() const { return replayed_; }
-
-  private:
     void Bad(std::string_view name, std::string_view problem) {
         ReportBad(name, problem);
         exitCode_ = 1;
