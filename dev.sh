@@ -10,6 +10,8 @@
 #   ./dev.sh format     format every C++ source with clang-format and the checked-in style
 #   ./dev.sh check-format  fail on any C++ source that clang-format would change
 #   ./dev.sh package    build the Debian package build-package/corvo_<version>_<arch>.deb
+#   ./dev.sh web [serve]  build the browser page into build-web/site (libopenmpt for WebAssembly
+#                       is built once into .cache/web); serve: serve it on 127.0.0.1
 set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")"
@@ -117,9 +119,29 @@ case "${1:-}" in
         clang-format --version
         cpp_sources | xargs -0 -r clang-format --dry-run -Werror
         ;;
+    web)
+        packages+=(emscripten chromium)
+        install_missing
+        # The converters the web build runs are native ones, from the Release build folder.
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+        cmake --build build -j "$jobs" --target corvo-artc corvo-fontc
+        openmpt=$(CORVO_JOBS=$jobs tools/web/libopenmpt.sh .cache/web)
+        # emcc's optimizer loads Debian's acorn from there.
+        export NODE_PATH=/usr/share/nodejs
+        emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+            -DCORVO_WERROR="${CORVO_WERROR:-ON}" -DCORVO_HOST_BUILD="$root_dir/build" \
+            -DCORVO_WEB_OPENMPT="$openmpt" >/dev/null
+        cmake --build build-web -j "$jobs"
+        echo "The site: build-web/site"
+        if [ "${2:-}" = serve ]; then
+            port=${CORVO_PORT:-8020}
+            echo "Serving it at http://127.0.0.1:$port/"
+            exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
+        fi
+        ;;
     *)
         echo "usage: $0 run [option...] | test | sanitize [address,undefined | thread]" \
-             "| fuzz [seconds] | package | pictures | format | check-format" >&2
+             "| fuzz [seconds] | package | pictures | format | check-format | web [serve]" >&2
         exit 2
         ;;
 esac

@@ -1,0 +1,48 @@
+// The browser tab's keyboard: KeyboardEvent's key and code in, PC key bytes out, through the one
+// key table. Typed characters come from key (so the keyboard layout applies) and become code
+// page 437; control, editing, cursor and function keys and the Alt and Ctrl combinations come as
+// the BIOS gives them (an extended key as 0 and its scan code). Pure: fed events.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string_view>
+
+namespace corvo::web {
+
+// What a keydown event says: key and code as the browser names them, and the modifiers held.
+struct KeyEvent {
+    std::string_view key;
+    std::string_view code;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool meta = false;
+};
+
+// What became of an event: the page keeps the browser from acting on a key the program took.
+enum class KeyUse {
+    kIgnored,     // the browser's (F11, a key with the logo key, a lone modifier, a dead key)
+    kTaken,       // queued as key bytes
+    kFullScreen,  // Alt+Enter: the page switches between its place and full screen
+};
+
+class KeyTranslator {
+  public:
+    KeyUse Feed(const KeyEvent& event);
+
+    bool KeyWaiting() const { return !keys_.empty(); }
+    // The oldest queued key byte; KeyWaiting() must be true.
+    uint8_t PopKey();
+
+    // True once after a Ctrl-Break (Ctrl-C or Ctrl-Pause) was translated.
+    bool TakeCtrlBreak();
+
+  private:
+    void Extended(uint8_t scanCode);
+
+    std::deque<uint8_t> keys_;
+    bool ctrlBreak_ = false;
+};
+
+}  // namespace corvo::web
