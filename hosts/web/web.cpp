@@ -235,6 +235,11 @@ char gKeyNames[2 * kKeyNameBytes] = {};
 
 extern "C" EMSCRIPTEN_KEEPALIVE char* corvo_web_key_names() { return gKeyNames; }
 
+// The display's cells as they stand (character and attribute bytes), for the page's tests.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* corvo_web_cells() {
+    return corvo::gDisplay.cells.data();
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int corvo_web_key(int modifiers) {
     gKeyNames[kKeyNameBytes - 1] = '\0';
     gKeyNames[2 * kKeyNameBytes - 1] = '\0';

@@ -85,6 +85,20 @@
       setTimeout(() => canvas.classList.remove('bell'), 100);
     },
 
+    // The screen's 25 rows of characters, for tests and tools.
+    screenRows() {
+      const cells = program._corvo_web_cells();
+      const rows = [];
+      for (let row = 0; row < 25; ++row) {
+        let text = '';
+        for (let column = 0; column < 80; ++column) {
+          text += String.fromCharCode(program.HEAPU8[cells + (row * 80 + column) * 2]);
+        }
+        rows.push(text);
+      }
+      return rows;
+    },
+
     sessionFiles() { return siteFiles + freeBytes + '\n'; },
 
     async createFile(name) {
@@ -251,6 +265,7 @@
       corvoPage: page,
       preRun: [(m) => m.FS.writeFile('vododara.dat', new Uint8Array(module))],
     });
+    self.corvoProgram = program;
   }
 
   self.corvoPage = page;

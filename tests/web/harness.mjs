@@ -1,0 +1,158 @@
+// The browser tests' harness: a static server of the web build's site on 127.0.0.1, Debian's
+// Chromium driven headless by playwright-core, and helpers to read the program's screen and
+// answer file and to send keys as real key events. A test exits 77 (skipped) when the site,
+// playwright-core or Chromium is not there.
+import {createRequire} from 'node:module';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+
+export const kSkip = 77;
+
+const kTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.txt': 'text/plain',
+};
+
+// The options every test takes: --site <folder> --npm <node_modules folder>, then its own.
+export function options() {
+  const args = process.argv.slice(2);
+  const named = {};
+  for (let i = 0; i + 1 < args.length; i += 2) named[args[i].replace(/^--/, '')] = args[i + 1];
+  return named;
+}
+
+export function skip(why) {
+  console.log(`SKIPPED: ${why}`);
+  process.exit(kSkip);
+}
+
+export function fail(why) {
+  console.error(`FAIL: ${why}`);
+  process.exitCode = 1;
+  throw new Error(why);
+}
+
+// Serves the folder; resolves to the server and its address.
+function serve(folder) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(folder, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(folder) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': kTypes[path.extname(file)] ?? 'application/octet-stream'});
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    resolve({server, url: `http://127.0.0.1:${server.address().port}/`});
+  }));
+}
+
+// Starts the server and the browser; skips when either cannot be had.
+export async function start() {
+  const {site, npm} = options();
+  if (!site || !fs.existsSync(path.join(site, 'corvo.wasm'))) skip('no web build (./dev.sh web)');
+  if (!fs.existsSync('/usr/bin/chromium')) skip('no /usr/bin/chromium');
+  let chromium;
+  try {
+    ({chromium} = createRequire(path.join(path.resolve(npm ?? '.'), 'x'))('playwright-core'));
+  } catch {
+    skip('no playwright-core (./dev.sh web installs it)');
+  }
+  const {server, url} = await serve(path.resolve(site));
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+  });
+  const context = await browser.newContext({acceptDownloads: true, viewport: {width: 1000, height: 800}});
+  return {
+    browser, context, url, site: path.resolve(site),
+    async close() {
+      await browser.close();
+      server.close();
+    },
+  };
+}
+
+// Opens the page; the errors it reports fail the test.
+export async function open(run, url = run.url) {
+  const page = await run.context.newPage();
+  page.on('pageerror', (error) => fail(`the page threw: ${error.message}`));
+  await page.goto(url);
+  await page.waitForFunction(() => self.corvoProgram !== undefined);
+  return page;
+}
+
+// The 25 rows of the program's screen as text (code page 437 bytes below 128 as themselves).
+export function screenText(page) {
+  return page.evaluate(() => self.corvoPage.screenRows().join('\n'));
+}
+
+export async function waitForText(page, text, seconds = 60) {
+  const until = Date.now() + seconds * 1000;
+  while (Date.now() < until) {
+    if ((await screenText(page)).includes(text)) return;
+    await page.waitForTimeout(100);
+  }
+  fail(`"${text}" did not appear in ${seconds} s; the screen:\n${await screenText(page)}`);
+}
+
+export async function waitForEnd(page, seconds = 300) {
+  await page.waitForFunction(() => document.body.dataset.exitCode !== undefined, null,
+                             {timeout: seconds * 1000});
+  return Number(await page.evaluate(() => document.body.dataset.exitCode));
+}
+
+// The keys of the terminal's key names (tmux's, as the fixtures' recording script writes them).
+const kKeys = {
+  Enter: 'Enter', BSpace: 'Backspace', Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft',
+  Right: 'ArrowRight', Escape: 'Escape', Tab: 'Tab', F1: 'F1', 'C-c': 'Control+c', 'M-x': 'Alt+x',
+};
+
+// Sends one tmux key name, or with literal the text's characters one by one.
+export async function sendKey(page, name) {
+  const key = kKeys[name];
+  if (key === undefined) fail(`no browser key for ${name}`);
+  await page.keyboard.press(key);
+}
+
+export async function typeText(page, text) {
+  for (const character of text) {
+    if (character.charCodeAt(0) < 128) {
+      await page.keyboard.press(character);
+    } else {
+      // A character the US layout has no key for comes as the layout's key would send it.
+      await page.keyboard.down(character);
+      await page.keyboard.up(character);
+    }
+  }
+}
+
+// The bytes of a file the program keeps, as IndexedDB holds them.
+export function storedFile(page, name) {
+  return page.evaluate(async (fileName) => {
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open('corvo', 1);
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    const bytes = await new Promise((resolve, reject) => {
+      const get = db.transaction('files').objectStore('files').get(fileName);
+      get.onsuccess = () => resolve(get.result);
+      get.onerror = () => reject(get.error);
+    });
+    db.close();
+    return bytes ? Array.from(bytes) : null;
+  }, name);
+}
+
+export function sameBytes(actual, expected, what) {
+  const a = Buffer.from(actual ?? []);
+  if (!a.equals(expected)) {
+    fail(`${what}: ${a.length} bytes differ from the expected ${expected.length}:\n` +
+         `${JSON.stringify(a.toString('latin1'))}\nexpected\n` +
+         `${JSON.stringify(expected.toString('latin1'))}`);
+  }
+}
