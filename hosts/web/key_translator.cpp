@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/key_codes.h"
-#include "platform/terminal/cp437.h"
-#include "platform/terminal/utf8.h"
+#include "hosts/text/cp437.h"
+#include "hosts/text/utf8.h"
 
 namespace corvo::web {
 namespace {

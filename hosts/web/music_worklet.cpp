@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/player.h"
-#include "platform/player/mod_file.h"
-#include "platform/player/output_character.h"
-#include "platform/player/renderer.h"
+#include "hosts/player/mod_file.h"
+#include "hosts/player/output_character.h"
+#include "hosts/player/renderer.h"
 
 namespace corvo::player {
 namespace {

@@ -15,8 +15,8 @@
 #include "platform/data_search.h"
 #include "platform/lifecycle.h"
 #include "platform/player.h"
-#include "platform/player/mod_file.h"
-#include "platform/player/renderer.h"
+#include "hosts/player/mod_file.h"
+#include "hosts/player/renderer.h"
 
 EM_JS(int, JsAudioAvailable, (), { return Module.corvoPage.audioAvailable() ? 1 : 0; });
 EM_JS(void, JsPlay,

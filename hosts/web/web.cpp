@@ -17,13 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/found/found_display.h"
+#include "hosts/raster/raster.h"
 #include "hosts/web/key_translator.h"
-#include "platform/found/found_display.h"
+#include "platform/display.h"
 #include "platform/lifecycle.h"
-#include "platform/raster/raster.h"
 #include "platform/realization.h"
 #include "platform/system_clock.h"
-#include "screen/display.h"
 
 // The page's side (site/corvo-page.js), reached through Module.corvoPage.
 EM_JS(void, JsShowFrame, (const uint8_t* rgba, int bytes),
@@ -57,6 +57,10 @@ struct Drawn {
     raster::Phase phase{};
 };
 Drawn gDrawn;
+// The display found at start, and the model last handed to Present (the console's), which the
+// waits draw again for the blink and cursor phases.
+DisplayModel gFound{};
+const DisplayModel* gShown = &gFound;
 
 uint64_t FrameStartNs(uint64_t frame) {
     return frame / raster::kRefreshHz * kNsPerSecond +
@@ -79,11 +83,12 @@ std::optional<uint64_t> NextPhaseChangeNs(const DisplayModel& model, uint64_t no
 }
 
 void Draw() {
+    const DisplayModel& display = *gShown;
     const uint64_t now = systemclock::MonotonicNs();
     const raster::Phase phase =
-        raster::EffectivePhase(gDisplay, raster::PhaseAtFrame(raster::FrameAtNs(now)));
-    if (gDrawn.valid && gDrawn.model == gDisplay && gDrawn.phase == phase) return;
-    raster::RasterizeFrame(gDisplay, phase, gPixels.data());
+        raster::EffectivePhase(display, raster::PhaseAtFrame(raster::FrameAtNs(now)));
+    if (gDrawn.valid && gDrawn.model == display && gDrawn.phase == phase) return;
+    raster::RasterizeFrame(display, phase, gPixels.data());
     for (int i = 0; i < raster::kFramePixels; ++i) {
         const uint32_t pixel = gPixels[static_cast<std::size_t>(i)];
         uint8_t* rgba = &gRgba[static_cast<std::size_t>(i) * 4];
@@ -93,7 +98,7 @@ void Draw() {
         rgba[3] = 0xFF;
     }
     JsShowFrame(gRgba.data(), kFrameBytes);
-    gDrawn = {true, gDisplay, phase};
+    gDrawn = {true, display, phase};
 }
 
 // Gives the browser its turn until the deadline (none: no deadline) or the next phase change,
@@ -101,7 +106,7 @@ void Draw() {
 void WaitForEvents(std::optional<uint64_t> deadlineNs, bool wakeOnKey) {
     Draw();
     const uint64_t now = systemclock::MonotonicNs();
-    std::optional<uint64_t> wakeNs = NextPhaseChangeNs(gDisplay, now);
+    std::optional<uint64_t> wakeNs = NextPhaseChangeNs(*gShown, now);
     if (deadlineNs && (!wakeNs || *deadlineNs < *wakeNs)) wakeNs = deadlineNs;
     const double ms = wakeNs ? static_cast<double>(*wakeNs > now ? *wakeNs - now : 0) /
                                    static_cast<double>(kNsPerMs)
@@ -112,7 +117,10 @@ void WaitForEvents(std::optional<uint64_t> deadlineNs, bool wakeOnKey) {
 
 // The host operations of this realization (platform/realization.h).
 
-void Present() { Draw(); }
+void Present(const DisplayModel& display) {
+    gShown = &display;
+    Draw();
+}
 
 void SleepUntilNs(uint64_t deadlineNs) {
     Draw();
@@ -213,12 +221,14 @@ found::FolderListing SessionListing() {
 
 namespace web {
 
-void Open() {
+DisplayModel Open() {
     gPixels.assign(raster::kFramePixels, 0);
     gRgba.assign(kFrameBytes, 0);
-    gDisplay = found::DosSessionDisplay(SessionListing());
+    gFound = found::DosSessionDisplay(SessionListing());
+    gShown = &gFound;
     host::Select(kWeb);
     Draw();
+    return gFound;
 }
 
 }  // namespace web
@@ -235,9 +245,9 @@ char gKeyNames[2 * kKeyNameBytes] = {};
 
 extern "C" EMSCRIPTEN_KEEPALIVE char* corvo_web_key_names() { return gKeyNames; }
 
-// The display's cells as they stand (character and attribute bytes), for the page's tests.
+// The cells of the display last presented (character and attribute bytes), for the page's tests.
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* corvo_web_cells() {
-    return corvo::gDisplay.cells.data();
+    return corvo::gShown->cells.data();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int corvo_web_key(int modifiers) {

@@ -4,10 +4,12 @@
 // The page (site/corvo-page.js) holds the canvas, the answer file's store and the music.
 #pragma once
 
+#include "platform/display.h"
+
 namespace corvo::web {
 
-// Makes the page's canvas the console for the rest of the run, starting on the DOS session the
-// page describes (its own files).
-void Open();
+// Makes the page's canvas the console for the rest of the run; returns the display found there,
+// the DOS session the page describes (its own files).
+DisplayModel Open();
 
 }  // namespace corvo::web
