@@ -123,9 +123,12 @@ export async function typeText(page, text) {
     if (character.charCodeAt(0) < 128) {
       await page.keyboard.press(character);
     } else {
-      // A character the US layout has no key for comes as the layout's key would send it.
-      await page.keyboard.down(character);
-      await page.keyboard.up(character);
+      // A character the US layout has no key for comes as another layout's key sends it.
+      const session = await page.context().newCDPSession(page);
+      await session.send('Input.dispatchKeyEvent',
+                         {type: 'keyDown', key: character, text: character, unmodifiedText: character});
+      await session.send('Input.dispatchKeyEvent', {type: 'keyUp', key: character});
+      await session.detach();
     }
   }
 }
