@@ -50,10 +50,13 @@ function serve(folder) {
   }));
 }
 
-// Starts the server and the browser; skips when either cannot be had.
-export async function start() {
+// Starts the server (of the site, or of another folder of the web build) and the browser; skips
+// when either cannot be had.
+export async function start(folder) {
   const {site, npm} = options();
   if (!site || !fs.existsSync(path.join(site, 'corvo.wasm'))) skip('no web build (./dev.sh web)');
+  const served = folder ?? site;
+  if (!fs.existsSync(path.join(served, 'index.html'))) skip(`no ${served} (./dev.sh web)`);
   if (!fs.existsSync('/usr/bin/chromium')) skip('no /usr/bin/chromium');
   let chromium;
   try {
@@ -61,7 +64,7 @@ export async function start() {
   } catch {
     skip('no playwright-core (./dev.sh web installs it)');
   }
-  const {server, url} = await serve(path.resolve(site));
+  const {server, url} = await serve(path.resolve(served));
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
@@ -77,11 +80,13 @@ export async function start() {
 }
 
 // Opens the page; the errors it reports fail the test.
-export async function open(run, url = run.url) {
+// Opens the page and waits until it is ready (the program started); the errors it reports
+// fail the test.
+export async function open(run, url = run.url, ready = () => self.corvoProgram !== undefined) {
   const page = await run.context.newPage();
   page.on('pageerror', (error) => fail(`the page threw: ${error.message}`));
   await page.goto(url);
-  await page.waitForFunction(() => self.corvoProgram !== undefined);
+  await page.waitForFunction(ready);
   return page;
 }
 
@@ -105,6 +110,15 @@ export async function waitForEnd(page, seconds = 300) {
   return Number(await page.evaluate(() => document.body.dataset.exitCode));
 }
 
+// Sends a character as a key of a layout that has it (the US layout has keys only for ASCII).
+export async function pressCharacter(page, character) {
+  const session = await page.context().newCDPSession(page);
+  await session.send('Input.dispatchKeyEvent',
+                     {type: 'keyDown', key: character, text: character, unmodifiedText: character});
+  await session.send('Input.dispatchKeyEvent', {type: 'keyUp', key: character});
+  await session.detach();
+}
+
 // The keys of the terminal's key names (tmux's, as the fixtures' recording script writes them).
 const kKeys = {
   Enter: 'Enter', BSpace: 'Backspace', Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft',
@@ -123,12 +137,7 @@ export async function typeText(page, text) {
     if (character.charCodeAt(0) < 128) {
       await page.keyboard.press(character);
     } else {
-      // A character the US layout has no key for comes as another layout's key sends it.
-      const session = await page.context().newCDPSession(page);
-      await session.send('Input.dispatchKeyEvent',
-                         {type: 'keyDown', key: character, text: character, unmodifiedText: character});
-      await session.send('Input.dispatchKeyEvent', {type: 'keyUp', key: character});
-      await session.detach();
+      await pressCharacter(page, character);
     }
   }
 }
