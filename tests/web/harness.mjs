@@ -142,6 +142,55 @@ export async function typeText(page, text) {
   }
 }
 
+// The answers of a role (0 to 3) in the fixtures' recording script (record.sh, a terminal run's
+// keys): a list of key groups per answer, each a tmux key name or -l and literal text.
+export function recordedAnswers(fixtures, role) {
+  const lines = fs.readFileSync(path.join(fixtures, 'record.sh'), 'utf8').split('\n');
+  const answers = [];
+  let inRole = false;
+  for (const line of lines) {
+    const label = line.match(/^ {4}([0-9 |]+)\)$/);
+    if (label) {
+      inRole = label[1].split('|').map((r) => Number(r.trim())).includes(role);
+      continue;
+    }
+    if (/^ {8};;/.test(line)) inRole = false;
+    const answer = line.match(/^ {8}answer (.*)$/);
+    if (!inRole || !answer) continue;
+    const groups = [];
+    for (const [, quoted, bare] of answer[1].matchAll(/"([^"]*)"|(\S+)/g)) {
+      let group = quoted ?? bare;
+      group = group.replace(/\$\(printf 'x%\.0s' \$\(seq ([0-9]+)\)\)/, (_, n) => 'x'.repeat(n));
+      groups.push(group);
+    }
+    answers.push(groups);
+  }
+  if (answers.length === 0) fail(`no answers for role ${role} in record.sh`);
+  return answers;
+}
+
+// From the device list (No sound) through the menu to the role's first question.
+export async function startQuestionnaire(page, role) {
+  await waitForText(page, 'Select an output device');
+  await page.keyboard.press('p');
+  await waitForText(page, 'APPLY AS ARTIST');
+  for (let i = 0; i < role; ++i) await sendKey(page, 'Right');
+  await sendKey(page, 'Enter');
+  await waitForText(page, 'Whats your handle?');
+}
+
+// One answer's key groups, each sent on its own with the pause the recording made.
+export async function answer(page, groups) {
+  for (const group of groups) {
+    if (group.startsWith('-l')) {
+      await typeText(page, group.slice(2));
+    } else {
+      await sendKey(page, group);
+    }
+    await page.waitForTimeout(300);
+  }
+}
+
 // The bytes of a file the program keeps, as IndexedDB holds them.
 export function storedFile(page, name) {
   return page.evaluate(async (fileName) => {

@@ -139,6 +139,9 @@
       }
     },
 
+    // What the program has written to the file so far (IndexedDB follows within moments).
+    writtenFile(name) { return files.get(name) ?? new Uint8Array(0); },
+
     releaseFile(name) {
       const release = releases.get(name);
       releases.delete(name);
@@ -154,10 +157,10 @@
 
     ended(exitCode, message, notes) {
       document.body.dataset.exitCode = String(exitCode);
-      status.textContent = (message + notes).trim();
+      const done = files.has(kAnswerFile) ? `Your ${kAnswerFile} is kept in this browser.` : '';
+      status.textContent = (message + notes).trim() || done;
       again.hidden = false;
-      download.classList.add('offered');
-      if (message === '') offerDownload();
+      download.classList.toggle('offered', files.has(kAnswerFile));
     },
   };
 
