@@ -10,8 +10,9 @@
 #   ./dev.sh format     format every C++ source with clang-format and the checked-in style
 #   ./dev.sh check-format  fail on any C++ source that clang-format would change
 #   ./dev.sh package    build the Debian package build-package/corvo_<version>_<arch>.deb
-#   ./dev.sh web [serve]  build the browser page into build-web/site (libopenmpt for WebAssembly
-#                       is built once into .cache/web); serve: serve it on 127.0.0.1
+#   ./dev.sh web [serve|test]  build the browser page into build-web/site (libopenmpt for
+#                       WebAssembly is built once into .cache/web); serve: serve it on 127.0.0.1;
+#                       test: run the browser tests (headless Chromium through playwright-core)
 set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")"
@@ -21,6 +22,8 @@ packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libgtest-d
           libpng-dev zlib1g-dev console-setup-linux tmux xmp openmpt123 clang
           libclang-rt-14-dev dpkg-dev man-db clang-format
           desktop-file-utils git xvfb imagemagick x11-utils)
+# The browser tests' driver, from npm (no browser download: it drives Debian's Chromium).
+playwright_version=1.65.1
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
 jobs=${CORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The end-to-end runs spend their time waiting on a real-time program: run at least eight tests
@@ -121,6 +124,8 @@ case "${1:-}" in
         ;;
     web)
         packages+=(emscripten chromium)
+        # npm comes with Node; Debian's own npm package only where there is no Node.
+        command -v npm >/dev/null 2>&1 || packages+=(npm)
         install_missing
         # The converters the web build runs are native ones, from the Release build folder.
         cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -133,7 +138,14 @@ case "${1:-}" in
             -DCORVO_WEB_OPENMPT="$openmpt" >/dev/null
         cmake --build build-web -j "$jobs"
         echo "The site: build-web/site"
-        if [ "${2:-}" = serve ]; then
+        if [ "${2:-}" = test ]; then
+            # The browser tests drive Debian's Chromium through playwright-core, kept with the cache.
+            [ -d .cache/web/npm/node_modules/playwright-core ] ||
+                npm install --prefix .cache/web/npm --no-save --no-audit --no-fund \
+                    "playwright-core@$playwright_version"
+            build build-test -DCORVO_WERROR=ON
+            ctest --test-dir build-test --output-on-failure -j "$test_jobs" --timeout 600 -R '^web\.'
+        elif [ "${2:-}" = serve ]; then
             port=${CORVO_PORT:-8020}
             echo "Serving it at http://127.0.0.1:$port/"
             exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
@@ -141,7 +153,7 @@ case "${1:-}" in
         ;;
     *)
         echo "usage: $0 run [option...] | test | sanitize [address,undefined | thread]" \
-             "| fuzz [seconds] | package | pictures | format | check-format | web [serve]" >&2
+             "| fuzz [seconds] | package | pictures | format | check-format | web [serve | test]" >&2
         exit 2
         ;;
 esac
