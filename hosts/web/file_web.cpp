@@ -18,7 +18,7 @@
 // an error number; the name the earlier file went to is written to keptAs (up to 64 bytes).
 EM_ASYNC_JS(int, JsCreate, (const char* name, char* keptAs), {
     const kept = await Module.corvoPage.createFile(UTF8ToString(name));
-    if (kept.error !== 0) return kept.error;
+    if (kept.error != 0) return kept.error;
     stringToUTF8(kept.keptAs, keptAs, 64);
     return 0;
 });
@@ -60,8 +60,8 @@ int Write(int handle, const uint8_t* bytes, std::size_t count, std::size_t& writ
     written = 0;
     if (handle != kHandle || !gFile.open) return EBADF;
     gFile.bytes.insert(gFile.bytes.end(), bytes, bytes + count);
-    const int error = JsStore(gFile.name.c_str(), gFile.bytes.data(),
-                              static_cast<int>(gFile.bytes.size()));
+    const int error =
+        JsStore(gFile.name.c_str(), gFile.bytes.data(), static_cast<int>(gFile.bytes.size()));
     if (error != 0) {
         gFile.bytes.resize(gFile.bytes.size() - count);
         return error;

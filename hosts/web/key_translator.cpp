@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/key_codes.h"
 #include "hosts/text/cp437.h"
 #include "hosts/text/utf8.h"
+#include "platform/key_codes.h"
 
 namespace corvo::web {
 namespace {
@@ -21,13 +21,13 @@ struct NamedKey {
     uint8_t scanCode;
 };
 constexpr std::array<NamedKey, 21> kExtendedKeys = {{
-    {"ArrowUp", kScanUp},        {"ArrowDown", kScanDown},       {"ArrowLeft", kScanLeft},
-    {"ArrowRight", kScanRight},  {"Home", kScanHome},            {"End", kScanEnd},
-    {"PageUp", kScanPageUp},     {"PageDown", kScanPageDown},    {"Insert", kScanInsert},
-    {"Delete", kScanDelete},     {"F1", kScanFunction[0]},       {"F2", kScanFunction[1]},
-    {"F3", kScanFunction[2]},    {"F4", kScanFunction[3]},       {"F5", kScanFunction[4]},
-    {"F6", kScanFunction[5]},    {"F7", kScanFunction[6]},       {"F8", kScanFunction[7]},
-    {"F9", kScanFunction[8]},    {"F10", kScanFunction[9]},      {"F12", kScanFunction[11]},
+    {"ArrowUp", kScanUp},       {"ArrowDown", kScanDown},    {"ArrowLeft", kScanLeft},
+    {"ArrowRight", kScanRight}, {"Home", kScanHome},         {"End", kScanEnd},
+    {"PageUp", kScanPageUp},    {"PageDown", kScanPageDown}, {"Insert", kScanInsert},
+    {"Delete", kScanDelete},    {"F1", kScanFunction[0]},    {"F2", kScanFunction[1]},
+    {"F3", kScanFunction[2]},   {"F4", kScanFunction[3]},    {"F5", kScanFunction[4]},
+    {"F6", kScanFunction[5]},   {"F7", kScanFunction[6]},    {"F8", kScanFunction[7]},
+    {"F9", kScanFunction[8]},   {"F10", kScanFunction[9]},   {"F12", kScanFunction[11]},
 }};
 
 // Ctrl and a punctuation key: the ASCII control codes above 26.
@@ -63,7 +63,8 @@ uint8_t PlaceCharacter(std::string_view code) {
 // The one character a key's name stands for, or nothing for a named key ("Enter", "Dead").
 std::optional<char32_t> TypedCharacter(std::string_view key) {
     if (key.empty()) return std::nullopt;
-    const auto length = static_cast<std::size_t>(utf8::SequenceLength(static_cast<uint8_t>(key[0])));
+    const auto length =
+        static_cast<std::size_t>(utf8::SequenceLength(static_cast<uint8_t>(key[0])));
     if (length != key.size()) return std::nullopt;
     return utf8::Decode(key);
 }
@@ -120,8 +121,8 @@ KeyUse KeyTranslator::Feed(const KeyEvent& event) {
         const char32_t c = typed ? *typed : 0;
         const char32_t place = PlaceCharacter(event.code);
         // A letter by its name where the layout has one, else by its place.
-        const char32_t letter = (c >= 'a' && c <= 'z')   ? c
-                                : (c >= 'A' && c <= 'Z') ? c - 'A' + 'a'
+        const char32_t letter = (c >= 'a' && c <= 'z')           ? c
+                                : (c >= 'A' && c <= 'Z')         ? c - 'A' + 'a'
                                 : (place >= 'a' && place <= 'z') ? place
                                                                  : 0;
         if (letter != 0) {

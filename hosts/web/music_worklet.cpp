@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "platform/player.h"
 #include "hosts/player/mod_file.h"
 #include "hosts/player/output_character.h"
 #include "hosts/player/renderer.h"
+#include "platform/player.h"
 
 namespace corvo::player {
 namespace {
@@ -71,7 +71,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* corvo_music_render(int frames) {
     }
     gRenderer->Render(gains, gMix);
     gShaper->Shape(gMix, gSamples);
-    for (std::size_t i = 0; i < count; ++i) gOut[i] = static_cast<float>(gSamples[i]) / kSampleScale;
+    for (std::size_t i = 0; i < count; ++i)
+        gOut[i] = static_cast<float>(gSamples[i]) / kSampleScale;
     return gOut.data();
 }
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/player/mod_file.h"
+#include "hosts/player/renderer.h"
 #include "platform/data_search.h"
 #include "platform/lifecycle.h"
 #include "platform/player.h"
-#include "hosts/player/mod_file.h"
-#include "hosts/player/renderer.h"
 
 EM_JS(int, JsAudioAvailable, (), { return Module.corvoPage.audioAvailable() ? 1 : 0; });
 EM_JS(void, JsPlay,

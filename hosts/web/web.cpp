@@ -32,11 +32,10 @@ EM_JS(void, JsShowFrame, (const uint8_t* rgba, int bytes),
 EM_ASYNC_JS(void, JsWait, (double ms, int wakeOnKey),
             { await Module.corvoPage.wait(ms, wakeOnKey != 0); });
 EM_JS(void, JsBell, (), { Module.corvoPage.bell(); });
-EM_JS(void, JsEnded, (int exitCode, const char* message, const char* notes), {
-    Module.corvoPage.ended(exitCode, UTF8ToString(message), UTF8ToString(notes));
-});
-// Never resolves: the ended program stays halted, its last screen on the canvas.
-EM_ASYNC_JS(void, JsHalt, (), { await new Promise(() => {}); });
+EM_JS(void, JsEnded, (int exitCode, const char* message, const char* notes),
+      { Module.corvoPage.ended(exitCode, UTF8ToString(message), UTF8ToString(notes)); });
+// The ended program halts there, its last screen left on the canvas.
+EM_ASYNC_JS(void, JsHalt, (), { await Module.corvoPage.halt(); });
 // The page's files as "NAME SIZE" lines, then the space free as a last "SIZE" line; freed here.
 EM_JS(char*, JsSessionFiles, (), { return allocateUTF8(Module.corvoPage.sessionFiles()); });
 
@@ -206,7 +205,8 @@ found::FolderListing SessionListing() {
         const std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         const std::size_t space = line.rfind(' ');
-        const uint64_t size = std::strtoull(std::string(line.substr(space + 1)).c_str(), nullptr, 10);
+        const uint64_t size =
+            std::strtoull(std::string(line.substr(space + 1)).c_str(), nullptr, 10);
         if (space == std::string_view::npos) {
             listing.freeBytes = size;
         } else {

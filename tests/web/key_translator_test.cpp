@@ -43,8 +43,11 @@ std::vector<Row> ReadTable() {
             ADD_FAILURE() << "a row without five fields: " << line;
             continue;
         }
-        Row row{fields[0], fields[1] == "\\s" ? " " : fields[1],
-                fields[2] == "-" ? "" : fields[2], fields[3], {}};
+        Row row{fields[0],
+                fields[1] == "\\s" ? " " : fields[1],
+                fields[2] == "-" ? "" : fields[2],
+                fields[3],
+                {}};
         std::istringstream bytes(fields[4]);
         for (int byte; bytes >> byte;) row.bytes.push_back(byte);
         rows.push_back(row);
@@ -57,8 +60,12 @@ TEST(WebKeyTranslator, GivesEachRowOfTheKeyTable) {
     ASSERT_GT(rows.size(), 40u);
     for (const Row& row : rows) {
         KeyTranslator keys;
-        const KeyEvent event = {row.key, row.code, row.modifiers == "shift", row.modifiers == "ctrl",
-                                row.modifiers == "alt", row.modifiers == "meta"};
+        const KeyEvent event = {row.key,
+                                row.code,
+                                row.modifiers == "shift",
+                                row.modifiers == "ctrl",
+                                row.modifiers == "alt",
+                                row.modifiers == "meta"};
         const KeyUse use = keys.Feed(event);
         std::vector<int> got;
         while (keys.KeyWaiting()) got.push_back(keys.PopKey());

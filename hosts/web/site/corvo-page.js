@@ -155,6 +155,9 @@
     setVolumes(volumes) { music.post({volumes}); },
     stopModule() { music.stop(); },
 
+    // Never resolves: the ended program stays halted, its last screen on the canvas.
+    halt() { return new Promise(() => {}); },
+
     ended(exitCode, message, notes) {
       document.body.dataset.exitCode = String(exitCode);
       const done = files.has(kAnswerFile) ? `Your ${kAnswerFile} is kept in this browser.` : '';
