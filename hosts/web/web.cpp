@@ -7,6 +7,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -26,8 +27,9 @@
 #include "platform/system_clock.h"
 
 // The page's side (site/corvo-page.js), reached through Module.corvoPage.
-EM_JS(void, JsShowFrame, (const uint8_t* rgba, int bytes),
-      { Module.corvoPage.showFrame(HEAPU8.subarray(rgba, rgba + bytes)); });
+// The frame's RGBA pixels; the pixel rows from firstY on (height of them) are new.
+EM_JS(void, JsShowRows, (const uint8_t* rgba, int firstY, int height),
+      { Module.corvoPage.showRows(HEAPU8, rgba, firstY, height); });
 // Resolves after the milliseconds (never when negative) or, with wakeOnKey, at the next key.
 EM_ASYNC_JS(void, JsWait, (double ms, int wakeOnKey),
             { await Module.corvoPage.wait(ms, wakeOnKey != 0); });
@@ -81,14 +83,58 @@ std::optional<uint64_t> NextPhaseChangeNs(const DisplayModel& model, uint64_t no
     return FrameStartNs((raster::FrameAtNs(nowNs) / period + 1) * period);
 }
 
+// The text rows whose pixels differ between what was drawn and the display at the phase: every
+// row when the palette, the blink phase or nothing was drawn before; otherwise the rows whose
+// cells changed and the rows the cursor left or took.
+struct Rows {
+    int first = kRows;
+    int last = -1;
+    void Add(int row) {
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+};
+
+Rows ChangedRows(const DisplayModel& display, raster::Phase phase) {
+    Rows rows;
+    if (!gDrawn.valid || gDrawn.model.dac != display.dac ||
+        gDrawn.phase.blinkVisible != phase.blinkVisible) {
+        rows.Add(0);
+        rows.Add(kRows - 1);
+        return rows;
+    }
+    const DisplayModel& drawn = gDrawn.model;
+    for (int row = 0; row < kRows; ++row) {
+        const auto begin = static_cast<std::ptrdiff_t>(row * kColumns * 2);
+        if (!std::equal(drawn.cells.begin() + begin, drawn.cells.begin() + begin + kColumns * 2,
+                        display.cells.begin() + begin)) {
+            rows.Add(row);
+        }
+    }
+    if (drawn.cursorColumn != display.cursorColumn || drawn.cursorRow != display.cursorRow ||
+        drawn.cursorStart != display.cursorStart || drawn.cursorEnd != display.cursorEnd ||
+        gDrawn.phase.cursorVisible != phase.cursorVisible) {
+        for (const uint8_t row : {drawn.cursorRow, display.cursorRow}) {
+            if (row >= 1 && row <= kRows) rows.Add(row - 1);
+        }
+    }
+    return rows;
+}
+
+// Draws the display at the phase of now, and hands the page the pixel rows that changed.
 void Draw() {
     const DisplayModel& display = *gShown;
     const uint64_t now = systemclock::MonotonicNs();
     const raster::Phase phase =
         raster::EffectivePhase(display, raster::PhaseAtFrame(raster::FrameAtNs(now)));
     if (gDrawn.valid && gDrawn.model == display && gDrawn.phase == phase) return;
+    const Rows rows = ChangedRows(display, phase);
+    gDrawn = {true, display, phase};
+    if (rows.last < rows.first) return;  // nothing that shows changed
     raster::RasterizeFrame(display, phase, gPixels.data());
-    for (int i = 0; i < raster::kFramePixels; ++i) {
+    const int firstPixel = rows.first * raster::kCellHeight * raster::kFrameWidth;
+    const int endPixel = (rows.last + 1) * raster::kCellHeight * raster::kFrameWidth;
+    for (int i = firstPixel; i < endPixel; ++i) {
         const uint32_t pixel = gPixels[static_cast<std::size_t>(i)];
         uint8_t* rgba = &gRgba[static_cast<std::size_t>(i) * 4];
         rgba[0] = static_cast<uint8_t>(pixel >> 16);
@@ -96,8 +142,8 @@ void Draw() {
         rgba[2] = static_cast<uint8_t>(pixel);
         rgba[3] = 0xFF;
     }
-    JsShowFrame(gRgba.data(), kFrameBytes);
-    gDrawn = {true, display, phase};
+    JsShowRows(gRgba.data(), rows.first * raster::kCellHeight,
+               (rows.last - rows.first + 1) * raster::kCellHeight);
 }
 
 // Gives the browser its turn until the deadline (none: no deadline) or the next phase change,

@@ -63,9 +63,13 @@
   }
 
   const page = {
-    showFrame(rgba) {
-      frame.data.set(rgba);
-      context.putImageData(frame, 0, 0);
+    // The program's frame at frameAt in heap; only the rows from firstY on (height of them)
+    // changed, and only they are copied and put on the canvas.
+    showRows(heap, frameAt, firstY, height) {
+      const rowBytes = canvas.width * 4;
+      const from = frameAt + firstY * rowBytes;
+      frame.data.set(heap.subarray(from, from + height * rowBytes), firstY * rowBytes);
+      context.putImageData(frame, 0, 0, 0, firstY, canvas.width, height);
     },
 
     wait(ms, wakeOnKey) {
