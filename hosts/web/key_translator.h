@@ -20,6 +20,20 @@ struct KeyEvent {
     bool meta = false;
 };
 
+// The modifiers as the page's keydown handler packs them into one number.
+constexpr int kShiftBit = 1;
+constexpr int kCtrlBit = 2;
+constexpr int kAltBit = 4;
+constexpr int kMetaBit = 8;
+constexpr KeyEvent EventOf(std::string_view key, std::string_view code, int modifiers) {
+    return {key,
+            code,
+            (modifiers & kShiftBit) != 0,
+            (modifiers & kCtrlBit) != 0,
+            (modifiers & kAltBit) != 0,
+            (modifiers & kMetaBit) != 0};
+}
+
 // What became of an event: the page keeps the browser from acting on a key the program took.
 enum class KeyUse {
     kIgnored,     // the browser's (F11, a key with the logo key, a lone modifier, a dead key)

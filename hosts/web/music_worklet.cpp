@@ -69,7 +69,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* corvo_music_render(int frames) {
         gains[static_cast<std::size_t>(channel)] =
             static_cast<float>(gVolumes >> (8 * channel) & 0xFF) / kVolumeScale;
     }
-    gRenderer->Render(gains, gMix);
+    gRenderer->Render(gShaper->Balanced(gains), gMix);
     gShaper->Shape(gMix, gSamples);
     for (std::size_t i = 0; i < count; ++i)
         gOut[i] = static_cast<float>(gSamples[i]) / kSampleScale;

@@ -45,7 +45,6 @@ namespace corvo {
 namespace {
 
 constexpr uint64_t kNsPerMs = 1'000'000;
-constexpr uint64_t kNsPerSecond = 1'000'000'000;
 constexpr int kFrameBytes = raster::kFramePixels * 4;
 
 web::KeyTranslator gKeys;
@@ -62,26 +61,6 @@ Drawn gDrawn;
 // waits draw again for the blink and cursor phases.
 DisplayModel gFound{};
 const DisplayModel* gShown = &gFound;
-
-uint64_t FrameStartNs(uint64_t frame) {
-    return frame / raster::kRefreshHz * kNsPerSecond +
-           (frame % raster::kRefreshHz * kNsPerSecond + raster::kRefreshHz - 1) /
-               raster::kRefreshHz;
-}
-
-// When the picture of the model next changes by itself (a blink or cursor phase), if ever.
-std::optional<uint64_t> NextPhaseChangeNs(const DisplayModel& model, uint64_t nowNs) {
-    const raster::Phase shows = raster::EffectivePhase(model, {false, false});
-    uint64_t period = 0;
-    if (!shows.cursorVisible) {
-        period = raster::kCursorBlinkHalfFrames;
-    } else if (!shows.blinkVisible) {
-        period = raster::kTextBlinkHalfFrames;
-    } else {
-        return std::nullopt;
-    }
-    return FrameStartNs((raster::FrameAtNs(nowNs) / period + 1) * period);
-}
 
 // The text rows whose pixels differ between what was drawn and the display at the phase: every
 // row when the palette, the blink phase or nothing was drawn before; otherwise the rows whose
@@ -151,7 +130,7 @@ void Draw() {
 void WaitForEvents(std::optional<uint64_t> deadlineNs, bool wakeOnKey) {
     Draw();
     const uint64_t now = systemclock::MonotonicNs();
-    std::optional<uint64_t> wakeNs = NextPhaseChangeNs(*gShown, now);
+    std::optional<uint64_t> wakeNs = raster::NextPhaseChangeNs(*gShown, now);
     if (deadlineNs && (!wakeNs || *deadlineNs < *wakeNs)) wakeNs = deadlineNs;
     const double ms = wakeNs ? static_cast<double>(*wakeNs > now ? *wakeNs - now : 0) /
                                    static_cast<double>(kNsPerMs)
@@ -299,11 +278,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* corvo_web_cells() {
 extern "C" EMSCRIPTEN_KEEPALIVE int corvo_web_key(int modifiers) {
     gKeyNames[kKeyNameBytes - 1] = '\0';
     gKeyNames[2 * kKeyNameBytes - 1] = '\0';
-    const corvo::web::KeyEvent event = {gKeyNames,
-                                        gKeyNames + kKeyNameBytes,
-                                        (modifiers & 1) != 0,
-                                        (modifiers & 2) != 0,
-                                        (modifiers & 4) != 0,
-                                        (modifiers & 8) != 0};
+    const corvo::web::KeyEvent event =
+        corvo::web::EventOf(gKeyNames, gKeyNames + kKeyNameBytes, modifiers);
     return static_cast<int>(corvo::gKeys.Feed(event));
 }

@@ -50,12 +50,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* corvo_probe_key_names() { return gKeyNames
 // the bytes at corvo_probe_key_bytes.
 extern "C" EMSCRIPTEN_KEEPALIVE int corvo_probe_key(int modifiers) {
     corvo::web::KeyTranslator keys;
-    const corvo::web::KeyEvent event = {gKeyNames,
-                                        gKeyNames + kKeyNameBytes,
-                                        (modifiers & 1) != 0,
-                                        (modifiers & 2) != 0,
-                                        (modifiers & 4) != 0,
-                                        (modifiers & 8) != 0};
+    const corvo::web::KeyEvent event =
+        corvo::web::EventOf(gKeyNames, gKeyNames + kKeyNameBytes, modifiers);
     const int use = static_cast<int>(keys.Feed(event));
     gKeyBytes.fill(0);
     while (keys.KeyWaiting() && gKeyBytes[0] + 1u < gKeyBytes.size()) {
