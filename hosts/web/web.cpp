@@ -176,8 +176,10 @@ std::string JoinedEndNotes() {
     return joined;
 }
 
-// The end of the run: the end hooks, then the page is told (it offers the answer file and a new
-// start) and the program halts with its last screen shown. The notes also go to the console.
+// The end of the run, in the order of lifecycle::End but without leaving the process, which is
+// the page's: the end hooks, then the page is told the message and the notes (it offers the
+// answer file and a new start), and the program halts with its last screen shown. The notes also
+// go to the browser's console.
 [[noreturn]] void Halt(int exitCode, std::string_view message) {
     lifecycle::RunEndHooks();
     const std::string notes = JoinedEndNotes();
@@ -199,12 +201,10 @@ std::string JoinedEndNotes() {
 
 constexpr host::Realization kWeb = {
     Present,
-    systemclock::MonotonicNs,
     SleepUntilNs,
     KeyWaiting,
     ReadKey,
     TakeCtrlBreak,
-    systemclock::LocalTimeOfDay,
     Bell,
     StandardOutputIsDisplay,
     WriteStandardOutputRaw,
