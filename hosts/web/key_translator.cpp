@@ -4,7 +4,6 @@
 
 #include <array>
 #include <string_view>
-#include <utility>
 
 #include "hosts/text/cp437.h"
 #include "hosts/text/utf8.h"
@@ -71,19 +70,6 @@ std::optional<char32_t> TypedCharacter(std::string_view key) {
 
 }  // namespace
 
-uint8_t KeyTranslator::PopKey() {
-    const uint8_t key = keys_.front();
-    keys_.pop_front();
-    return key;
-}
-
-bool KeyTranslator::TakeCtrlBreak() { return std::exchange(ctrlBreak_, false); }
-
-void KeyTranslator::Extended(uint8_t scanCode) {
-    keys_.push_back(kExtended);
-    keys_.push_back(scanCode);
-}
-
 KeyUse KeyTranslator::Feed(const KeyEvent& event) {
     if (event.meta) return KeyUse::kIgnored;
     const std::string_view key = event.key;
@@ -91,31 +77,31 @@ KeyUse KeyTranslator::Feed(const KeyEvent& event) {
     const bool ctrl = event.ctrl && !event.alt;
     const bool alt = event.alt && !event.ctrl;
     if (alt && key == "Enter") return KeyUse::kFullScreen;
-    const std::size_t before = keys_.size();
+    const std::size_t before = keys_.Size();
 
     for (const NamedKey& entry : kExtendedKeys) {
         if (entry.key == key) {
-            Extended(entry.scanCode);
+            keys_.PushExtended(entry.scanCode);
             return KeyUse::kTaken;
         }
     }
     if (key == "Enter") {
-        keys_.push_back(ctrl ? kLineFeed : kEnter);
+        keys_.Push(ctrl ? kLineFeed : kEnter);
     } else if (key == "Backspace") {
-        keys_.push_back(ctrl ? kCtrlBackspace : kBackspace);
+        keys_.Push(ctrl ? kCtrlBackspace : kBackspace);
     } else if (key == "Tab") {
         if (event.shift) {
-            Extended(kScanShiftTab);
+            keys_.PushExtended(kScanShiftTab);
         } else {
-            keys_.push_back(kTab);
+            keys_.Push(kTab);
         }
     } else if (key == "Escape") {
-        keys_.push_back(kEsc);
+        keys_.Push(kEsc);
     } else if (ctrl && (key == "Pause" || key == "Cancel")) {
-        keys_.push_back(kCtrlC);
-        ctrlBreak_ = true;
+        keys_.Push(kCtrlC);
+        keys_.MarkCtrlBreak();
     } else if (alt && PlaceCharacter(event.code) != 0) {
-        Extended(AltScanCode(PlaceCharacter(event.code)));
+        keys_.PushExtended(AltScanCode(PlaceCharacter(event.code)));
     } else if (ctrl) {
         const std::optional<char32_t> typed = TypedCharacter(key);
         const char32_t c = typed ? *typed : 0;
@@ -127,26 +113,26 @@ KeyUse KeyTranslator::Feed(const KeyEvent& event) {
                                                                  : 0;
         if (letter != 0) {
             const auto code = static_cast<uint8_t>(letter - 'a' + 1);
-            keys_.push_back(code);
-            if (code == kCtrlC) ctrlBreak_ = true;
+            keys_.Push(code);
+            if (code == kCtrlC) keys_.MarkCtrlBreak();
         } else if (c == '2' || c == '@') {
-            Extended(kScanCtrlAt);
+            keys_.PushExtended(kScanCtrlAt);
         } else if (c == ' ') {
-            keys_.push_back(kSpace);
+            keys_.Push(kSpace);
         } else {
             for (const ControlKey& entry : kControlKeys) {
                 if (typed && entry.key.size() == 1 && static_cast<char32_t>(entry.key[0]) == c) {
-                    keys_.push_back(entry.code);
+                    keys_.Push(entry.code);
                 }
             }
         }
     } else if (!event.alt || event.ctrl) {
         if (const std::optional<char32_t> typed = TypedCharacter(key)) {
             const int byte = cp437::ByteFromUnicode(*typed);
-            if (byte > 0) keys_.push_back(static_cast<uint8_t>(byte));
+            if (byte > 0) keys_.Push(static_cast<uint8_t>(byte));
         }
     }
-    return keys_.size() != before ? KeyUse::kTaken : KeyUse::kIgnored;
+    return keys_.Size() != before ? KeyUse::kTaken : KeyUse::kIgnored;
 }
 
 }  // namespace corvo::web

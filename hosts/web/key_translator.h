@@ -5,8 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string_view>
+
+#include "hosts/text/key_queue.h"
 
 namespace corvo::web {
 
@@ -45,18 +46,15 @@ class KeyTranslator {
   public:
     KeyUse Feed(const KeyEvent& event);
 
-    bool KeyWaiting() const { return !keys_.empty(); }
+    bool KeyWaiting() const { return keys_.Waiting(); }
     // The oldest queued key byte; KeyWaiting() must be true.
-    uint8_t PopKey();
+    uint8_t PopKey() { return keys_.Pop(); }
 
     // True once after a Ctrl-Break (Ctrl-C or Ctrl-Pause) was translated.
-    bool TakeCtrlBreak();
+    bool TakeCtrlBreak() { return keys_.TakeCtrlBreak(); }
 
   private:
-    void Extended(uint8_t scanCode);
-
-    std::deque<uint8_t> keys_;
-    bool ctrlBreak_ = false;
+    keys::KeyQueue keys_;
 };
 
 }  // namespace corvo::web
