@@ -12,7 +12,7 @@ trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install "$build" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 root="$stage$prefix"
-for file in bin/corvo bin/corvo-read share/corvo/vododara.dat share/man/man6/corvo.6 \
+for file in games/corvo bin/corvo-read share/corvo/vododara.dat share/man/man6/corvo.6 \
             share/man/man1/corvo-read.1 share/doc/corvo/README.md share/doc/corvo/LICENSE \
             share/applications/corvo.desktop share/icons/hicolor/scalable/apps/corvo.svg; do
     [ -f "$root/$file" ] || { echo "FAIL: not installed: $file"; exit 1; }
@@ -33,4 +33,4 @@ else
 fi
 "$root/bin/corvo-read" --help | grep -q '^Usage: corvo-read ' ||
     { echo "FAIL: the staged corvo-read does not show its help"; exit 1; }
-bash "$here/installed_run.sh" "$root/bin/corvo"
+bash "$here/installed_run.sh" "$root/games/corvo"
