@@ -6,7 +6,8 @@
 #   ./dev.sh test       build with warnings as errors and run every test
 #   ./dev.sh sanitize   build and run the tests with the given sanitizers (default address,undefined)
 #   ./dev.sh fuzz [s]   build the libFuzzer targets with clang and run each for s seconds (30)
-#   ./dev.sh pictures   render the screens and the film of a whole run into docs/
+#   ./dev.sh pictures   render the screens and the film of a whole run into docs/, and the
+#                       launcher icon's 48 x 48 picture
 #   ./dev.sh format     format every C++ source with clang-format and the checked-in style
 #   ./dev.sh check-format  fail on any C++ source that clang-format would change
 #   ./dev.sh package    build the Debian packages corvo and corvo-dbgsym into build-package/
@@ -113,6 +114,8 @@ case "${1:-}" in
         cp build/screens/*.png docs/screens/
         cp build/film/run.png docs/run.png
         bench/window_shot.sh build/bench/window_probe docs/window.png
+        # The launcher icon at 48 x 48 for the menus that take no SVG.
+        rsvg-convert -w 48 -h 48 hosts/window/corvo.svg -o hosts/window/corvo.png
         ;;
     package)
         install_missing

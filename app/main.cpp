@@ -13,11 +13,12 @@
 
 #include "app/program.h"
 #include "corvo_build.h"
+#include "hosts/player/versions.h"
+#include "hosts/terminal/terminal.h"
+#include "hosts/window/window.h"
 #include "platform/command_line.h"
 #include "platform/lifecycle.h"
-#include "platform/player/versions.h"
-#include "platform/terminal/terminal.h"
-#include "platform/window/window.h"
+#include "screen/console.h"
 
 namespace {
 
@@ -65,9 +66,9 @@ int main(int argc, char** argv) {
     if (parsed.options.version) return Print(stdout, VersionText(), 0);
     if (parsed.options.window ||
         (!corvo::terminal::ControllingTerminalAvailable() && corvo::window::DisplayAvailable())) {
-        corvo::window::Open();
+        corvo::TakeFoundDisplay(corvo::window::Open());
     } else {
-        corvo::terminal::Open(parsed.options.color);
+        corvo::TakeFoundDisplay(corvo::terminal::Open(parsed.options.color));
     }
     corvo::RunProgram();
 }

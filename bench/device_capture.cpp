@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <string>
 
+#include "hosts/player/player_state.h"
 #include "music/music.h"
 #include "platform/lifecycle.h"
 #include "platform/player.h"
-#include "platform/player/player_state.h"
 
 namespace {
 

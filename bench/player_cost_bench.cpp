@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "hosts/player/output_character.h"
+#include "hosts/player/player_state.h"
+#include "hosts/player/renderer.h"
 #include "music/music.h"
 #include "platform/player.h"
-#include "platform/player/output_character.h"
-#include "platform/player/player_state.h"
-#include "platform/player/renderer.h"
 
 extern char** environ;
 

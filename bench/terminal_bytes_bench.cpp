@@ -9,10 +9,11 @@
 #include <string>
 
 #include "app/program.h"
-#include "platform/terminal/cp437.h"
-#include "platform/terminal/renderer.h"
-#include "platform/test/recording_player.h"
-#include "platform/test/test_host.h"
+#include "hosts/terminal/renderer.h"
+#include "hosts/test/recording_player.h"
+#include "hosts/test/test_host.h"
+#include "hosts/text/cp437.h"
+#include "screen/console.h"
 #include "screen/images.h"
 
 namespace {
@@ -138,6 +139,7 @@ PathCount gPath;
 // until Esc arrives at escAtNs, the exit sequence.
 void MeasurePath(std::string_view deviceKey, uint64_t escAtNs, const std::string& what) {
     corvo::testhost::Reset();
+    corvo::ResetConsole();
     corvo::recplayer::Reset();
     gPath = PathCount{};
     corvo::testhost::OnPresent(

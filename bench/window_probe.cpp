@@ -13,9 +13,10 @@
 #include <string_view>
 
 #include "app/program.h"
+#include "hosts/window/window.h"
+#include "platform/display.h"
 #include "platform/system_clock.h"
-#include "platform/window/window.h"
-#include "screen/display.h"
+#include "screen/console.h"
 #include "screen/images.h"
 
 namespace {
@@ -58,7 +59,7 @@ void RunDraw() {
     const double cpuStart = ProcessCpuMs();
     for (int run = 0; run < kDrawRuns; ++run) {
         for (auto& dac : corvo::gDisplay.dac) dac.red = static_cast<uint8_t>(run % 64);
-        corvo::window::PresentAt(corvo::systemclock::MonotonicNs());
+        corvo::window::PresentAt(corvo::gDisplay, corvo::systemclock::MonotonicNs());
     }
     const double wallMs =
         static_cast<double>(corvo::systemclock::MonotonicNs() - wallStart) / 1e6 / kDrawRuns;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "hosts/terminal/key_decoder.h"
 #include "platform/key_codes.h"
-#include "platform/terminal/key_decoder.h"
 
 namespace {
 

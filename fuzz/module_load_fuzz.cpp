@@ -9,8 +9,8 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <span>
 
-#include "platform/player/mod_file.h"
-#include "platform/player/renderer.h"
+#include "hosts/player/mod_file.h"
+#include "hosts/player/renderer.h"
 
 namespace {
 

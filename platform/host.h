@@ -1,16 +1,20 @@
 // What a console realization provides beneath the text console: presenting the display model,
 // the monotonic clock, the keyboard, the time of day, the bell, standard output and the end of
-// the program. The terminal realization (platform/terminal) and the test realization
-// (platform/test) each define these functions; the executable links exactly one of them.
+// the program. The real realizations (hosts/terminal, hosts/window) reach these through the
+// table of platform/realization.h; the test realization (hosts/test) defines them itself.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "platform/display.h"
+
 namespace corvo::host {
 
-// Shows gDisplay as it stands. Called before every wait and every blocking key read.
-void Present();
+// Shows the model as it stands. Called before every wait and every blocking key read. The model
+// stays the console's; the realization keeps the reference to draw it again between calls (a
+// blink, a resize, a return from a stop) and at the end.
+void Present(const DisplayModel& display);
 
 // Monotonic time in nanoseconds since an arbitrary start.
 uint64_t NowNs();

@@ -11,7 +11,7 @@ const Realization* gRealization = nullptr;
 
 void Select(const Realization& realization) { gRealization = &realization; }
 
-void Present() { gRealization->present(); }
+void Present(const DisplayModel& display) { gRealization->present(display); }
 uint64_t NowNs() { return gRealization->nowNs(); }
 void SleepUntilNs(uint64_t deadlineNs) { gRealization->sleepUntilNs(deadlineNs); }
 bool KeyWaiting() { return gRealization->keyWaiting(); }

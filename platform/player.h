@@ -1,7 +1,7 @@
 // The module player: the output devices present, a looping 4-channel MOD module with a volume per
 // channel, and its stop. The program drives it only through these operations; the device list
 // that offers the choice is the music control's (music/device_menu.h). The executable links the
-// libopenmpt player (platform/player); the tests link a recording player (platform/test) or the
+// libopenmpt player (hosts/player); the tests link a recording player (hosts/test) or the
 // real one.
 #pragma once
 

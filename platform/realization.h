@@ -11,7 +11,7 @@
 namespace corvo::host {
 
 struct Realization {
-    void (*present)();
+    void (*present)(const DisplayModel& display);
     uint64_t (*nowNs)();
     void (*sleepUntilNs)(uint64_t deadlineNs);
     bool (*keyWaiting)();

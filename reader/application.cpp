@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "app/answer_entry.h"
+#include "hosts/text/cp437.h"
+#include "platform/display.h"
 #include "platform/key_codes.h"
-#include "platform/terminal/cp437.h"
-#include "screen/display.h"
 #include "screen/writing.h"
 
 namespace corvo::reader {

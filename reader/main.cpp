@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "corvo_build.h"
-#include "platform/terminal/terminal.h"
-#include "platform/window/window.h"
+#include "hosts/terminal/terminal.h"
+#include "hosts/window/window.h"
 #include "reader/application.h"
 #include "reader/output.h"
 #include "reader/replay.h"

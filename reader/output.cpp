@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/questionnaire.h"
-#include "platform/terminal/utf8.h"
+#include "hosts/text/utf8.h"
 
 namespace corvo::reader {
 namespace {

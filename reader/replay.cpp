@@ -6,10 +6,10 @@
 #include "app/answer.h"
 #include "app/answer_entry.h"
 #include "app/questionnaire.h"
+#include "hosts/terminal/terminal.h"
+#include "hosts/window/window.h"
 #include "platform/host.h"
 #include "platform/key_codes.h"
-#include "platform/terminal/terminal.h"
-#include "platform/window/window.h"
 #include "screen/console.h"
 #include "screen/fader.h"
 #include "screen/images.h"
@@ -89,9 +89,9 @@ bool ReplayOne(const Application& application) {
 
 void Replay(std::span<const Application> applications, ReplayConsole console, int exitCode) {
     if (console == ReplayConsole::kWindow) {
-        window::Open();
+        TakeFoundDisplay(window::Open());
     } else {
-        terminal::Open();
+        TakeFoundDisplay(terminal::Open());
     }
     SetCtrlBreakCheck(false);
     SetForeground(7);

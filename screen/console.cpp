@@ -9,21 +9,7 @@ namespace corvo {
 
 DisplayModel gDisplay = StartDisplay();
 
-DisplayModel StartDisplay() {
-    DisplayModel display{};
-    for (int i = 0; i < kCellBytes; i += 2) {
-        display.cells[i] = ' ';
-        display.cells[i + 1] = 0x07;
-    }
-    display.dac = kVgaPalette;
-    display.cursorColumn = 1;
-    display.cursorRow = 1;
-    display.cursorStart = 6;
-    display.cursorEnd = 7;
-    display.attribute = display.cells[1] & 0x7F;  // the attribute under the cursor, blink off
-    display.ctrlBreakCheck = true;
-    return display;
-}
+void TakeFoundDisplay(const DisplayModel& found) { gDisplay = found; }
 
 namespace {
 
@@ -116,7 +102,7 @@ void WritePaletteRegister(uint8_t index, uint8_t red, uint8_t green, uint8_t blu
 
 void WaitMs(uint16_t milliseconds) {
     if (milliseconds == 0) return;
-    host::Present();
+    host::Present(gDisplay);
     const uint64_t now = host::NowNs();
     const bool carry =
         gLastDeadlineNs != 0 && now >= gLastDeadlineNs && now - gLastDeadlineNs <= kDeadlineCarryNs;
@@ -126,7 +112,7 @@ void WaitMs(uint16_t milliseconds) {
 }
 
 void WaitVerticalRetrace() {
-    host::Present();
+    host::Present(gDisplay);
     // Frame k starts at k / 70 s; wait for the first start after now.
     const uint64_t now = host::NowNs();
     const uint64_t frame = now * kRetraceHz / 1'000'000'000 + 1;
@@ -138,7 +124,7 @@ bool KeyWaiting() { return host::KeyWaiting(); }
 
 uint8_t ReadKeyCode() {
     CheckCtrlBreak();
-    host::Present();
+    host::Present(gDisplay);
     const uint8_t key = host::ReadKey();
     return key;
 }

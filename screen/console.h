@@ -1,12 +1,12 @@
 // The text console: every operation the program uses to draw, read keys, wait and draw random
-// numbers. Implemented once over the display model (screen/display.h); a console realization
+// numbers. Implemented once over the display model (platform/display.h); a console realization
 // beneath it presents the model and supplies keys and time (platform/host.h).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "screen/display.h"
+#include "platform/display.h"
 
 namespace corvo {
 
@@ -26,6 +26,13 @@ constexpr ShortText MakeShortText(std::string_view text) {
     for (std::size_t i = 0; i < length; ++i) shortText.chars[i] = text[i];
     return shortText;
 }
+
+// The one display model of this run, owned by the console: its operations change it, and it is
+// handed to the realization (host::Present) before every wait and key read.
+extern DisplayModel gDisplay;
+
+// The console starts on the display its realization found (the terminal's or window's Open).
+void TakeFoundDisplay(const DisplayModel& found);
 
 // Cells and cursor
 void ClearScreen();

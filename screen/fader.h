@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "screen/display.h"
+#include "platform/display.h"
 
 namespace corvo {
 

@@ -2,7 +2,7 @@
 // art/*.txt and turned into bytes by the build; what they keep where is in screen/layout.h.
 #pragma once
 
-#include "screen/display.h"
+#include "platform/display.h"
 
 namespace corvo {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "screen/display.h"
+#include "platform/display.h"
 
 namespace corvo {
 

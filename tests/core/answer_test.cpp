@@ -58,6 +58,7 @@ TEST_F(AnswerTest, RecordsEchoesAndErasesByTheBackspaceRules) {
     };
     for (const auto& c : cases) {
         testhost::Reset();
+        ResetConsole();
         ResetAnswerFile();
         EXPECT_EQ(Answer(c.keys), c.record) << c.name;
         EXPECT_EQ(RowText(gDisplay, 15, 12, 16), c.screen) << c.name;

@@ -32,6 +32,7 @@ TEST_F(ConsoleTest, WriteTextFollowsTheWritingRules) {
     };
     for (const auto& c : cases) {
         testhost::Reset();
+        ResetConsole();
         MoveCursor(c.startColumn, c.startRow);
         WriteText(c.text);
         EXPECT_EQ(CursorColumn(), c.column) << c.name;
@@ -39,6 +40,7 @@ TEST_F(ConsoleTest, WriteTextFollowsTheWritingRules) {
         EXPECT_EQ(RowText(gDisplay, c.startRow, 1, 5), c.row1) << c.name;
     }
     testhost::Reset();
+    ResetConsole();
     WriteText('\a');
     EXPECT_EQ(testhost::BellCount(), 1);
 }

@@ -98,6 +98,7 @@ TEST_F(EffectsTest, TypeOutStopsBeforeTheBar) {
     };
     for (const auto& c : cases) {
         testhost::Reset();
+        ResetConsole();
         MoveCursor(13, 6);
         TypeOut(MakeShortText(c.text));
         EXPECT_EQ(testing::RowText(gDisplay, 6, 13, 12 + static_cast<int>(c.shown.size()) + 1),
@@ -106,6 +107,7 @@ TEST_F(EffectsTest, TypeOutStopsBeforeTheBar) {
         EXPECT_EQ(CursorColumn(), 13 + c.shown.size()) << c.text;
     }
     testhost::Reset();
+    ResetConsole();
     TypeOut(MakeShortText(""));
     EXPECT_EQ(CursorColumn(), 1);
 }

@@ -1,6 +1,6 @@
 // The found display: names in 8.3 form, the DOS session's layout from a listing, and the
 // listing read from a real folder.
-#include "platform/found/found_display.h"
+#include "hosts/found/found_display.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

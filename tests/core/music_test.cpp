@@ -84,6 +84,7 @@ TEST_F(MusicTest, WhatEachOutcomeLeavesOnTheScreen) {
     };
     for (const auto& c : cases) {
         testhost::Reset();
+        ResetConsole();
         recplayer::Reset();
         SetCtrlBreakCheck(false);
         recplayer::SetPlayStatus(c.status);
@@ -104,6 +105,7 @@ TEST_F(MusicTest, FadesStepTheLevelsTenMsApart) {
     };
     for (const auto c : {Case{200, 100}, Case{63, 0}}) {
         testhost::Reset();
+        ResetConsole();
         recplayer::Reset();
         FadeMusic(c.start, c.end);
         const auto steps = CallsOf(Call::kSetVolumes);

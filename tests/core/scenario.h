@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "app/answer.h"
-#include "platform/test/recording_player.h"
-#include "platform/test/test_host.h"
+#include "hosts/test/recording_player.h"
+#include "hosts/test/test_host.h"
+#include "platform/display.h"
 #include "screen/console.h"
-#include "screen/display.h"
 #include "screen/fader.h"
 
 namespace corvo::testing {
@@ -58,6 +58,7 @@ class ProgramTest : public ::testing::Test {
     void StartAfresh() {
         ResetAnswerFile();
         testhost::Reset();
+        ResetConsole();
         recplayer::Reset();
         ResetDisplaySnapshot();
         for (const auto& entry : std::filesystem::directory_iterator(folder_)) {

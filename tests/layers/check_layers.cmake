@@ -3,27 +3,23 @@
 # prints each include that breaks the table and fails when there is one.
 #
 # One row per folder (or single file): the folders, or single headers, its sources may include.
-# A source takes the row of the longest folder or file that holds it; an include without a
-# folder is its own folder's. A folder with sources that no row holds fails the check, so a new
+# A source takes the row of the longest folder or file that holds it, and may always include its
+# own folder (an include without a folder is its own folder's too). A folder with sources that no row holds fails the check, so a new
 # folder is added here with the layers it may use.
 cmake_minimum_required(VERSION 3.20)
 
 set(kLayers
-  "app/main.cpp: app music screen platform platform/terminal platform/window platform/player"
+  "app/main.cpp: app music screen platform hosts/terminal hosts/window hosts/player"
   "app: app music screen platform"
   "music: music screen platform"
   "screen: screen platform"
   "platform: platform"
-  "platform/terminal: platform/terminal platform platform/found screen/display.h"
-  "platform/found: platform/found platform screen/display.h"
-  "platform/window: platform/window platform platform/found platform/raster platform/terminal/cp437.h platform/terminal/utf8.h screen/display.h"
-  "platform/test: platform/test platform screen"
-  "platform/player: platform/player platform"
-  "platform/raster: platform/raster screen/display.h"
-  "reader: reader app screen platform platform/terminal platform/window"
-  "tools/art: tools/art screen/display.h screen/layout.h platform/terminal/cp437.h platform/terminal/utf8.h platform/raster"
-  "tools/compose: tools/compose"
-  "tools/film: tools/film tools/art app platform/test platform/found platform/raster screen/display.h")
+  "hosts: platform hosts/text hosts/raster hosts/found"
+  "hosts/player: platform"
+  "reader: app screen platform hosts/text hosts/terminal hosts/window"
+  "tools/art: platform/display.h screen/layout.h hosts/text hosts/raster"
+  "tools/compose:"
+  "tools/film: tools/art app screen platform hosts/test hosts/found hosts/raster")
 # Folders that may include anything: they test, measure or fuzz the layers.
 set(kFree tests bench fuzz)
 
@@ -34,7 +30,7 @@ get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
 set(keys "")
 foreach(row IN LISTS kLayers)
-  string(REGEX MATCH "^([^:]+): (.*)$" matched "${row}")
+  string(REGEX MATCH "^([^:]+): *(.*)$" matched "${row}")
   set(key "${CMAKE_MATCH_1}")
   string(REPLACE " " ";" "allowed_${key}" "${CMAKE_MATCH_2}")
   list(APPEND keys "${key}")
@@ -57,6 +53,7 @@ endforeach()
 list(SORT sources)
 
 set(faults 0)
+set(edgeSources "")
 foreach(source IN LISTS sources)
   set(row "")
   foreach(key IN LISTS keys)
@@ -71,12 +68,18 @@ foreach(source IN LISTS sources)
     math(EXPR faults "${faults} + 1")
     continue()
   endif()
+  get_filename_component(sourceFolder "${source}" DIRECTORY)
   file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS lines)
     string(REGEX MATCH "\"([^\"]+)\"" matched "${line}")
     set(included "${CMAKE_MATCH_1}")
     get_filename_component(folder "${included}" DIRECTORY)
-    if(folder STREQUAL "" OR folder IN_LIST "allowed_${row}" OR included IN_LIST "allowed_${row}")
+    if(NOT folder STREQUAL "" AND NOT folder STREQUAL sourceFolder)
+      list(APPEND "edges_${sourceFolder}" "${folder}")
+      list(APPEND edgeSources "${sourceFolder}")
+    endif()
+    if(folder STREQUAL "" OR folder STREQUAL sourceFolder OR folder IN_LIST "allowed_${row}"
+       OR included IN_LIST "allowed_${row}")
       continue()
     endif()
     string(REPLACE ";" " " allowed "${allowed_${row}}")
@@ -90,3 +93,12 @@ if(faults GREATER 0)
 endif()
 list(LENGTH sources count)
 message("${count} sources, every include points down")
+# The drawing of the tree: each folder and the folders its sources include.
+list(REMOVE_DUPLICATES edgeSources)
+list(SORT edgeSources)
+foreach(from IN LISTS edgeSources)
+  list(REMOVE_DUPLICATES "edges_${from}")
+  list(SORT "edges_${from}")
+  string(REPLACE ";" " " to "${edges_${from}}")
+  message("  ${from} -> ${to}")
+endforeach()

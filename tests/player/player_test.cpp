@@ -15,11 +15,11 @@
 #include <future>
 #include <thread>
 
+#include "hosts/player/player_state.h"
+#include "hosts/player/renderer.h"
+#include "hosts/test/test_host.h"
 #include "music/device_menu.h"
 #include "platform/lifecycle.h"
-#include "platform/player/player_state.h"
-#include "platform/player/renderer.h"
-#include "platform/test/test_host.h"
 #include "tests/player/module_files.h"
 
 namespace corvo {

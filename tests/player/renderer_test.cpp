@@ -1,7 +1,7 @@
 // The player's render path driven directly, faster than real time: the header length check,
 // the per-channel mix against the library's own full mix, looping, volumes and the output
 // characters of the two devices.
-#include "platform/player/renderer.h"
+#include "hosts/player/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <numbers>
 #include <ostream>
 
-#include "platform/player/mod_file.h"
-#include "platform/player/output_character.h"
+#include "hosts/player/mod_file.h"
+#include "hosts/player/output_character.h"
 #include "tests/player/module_files.h"
 
 namespace corvo::player {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/raster/raster.h"
+#include "hosts/raster/raster.h"
 #include "screen/images.h"
 
 namespace corvo::raster {

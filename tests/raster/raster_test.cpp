@@ -1,7 +1,7 @@
 // The rasterizer checked pixel by pixel against pictures and colours worked out by hand: the
 // VGA glyphs of 'A', the line and the block, the ninth column, the EGA colours through the
 // attribute map, a register part-way through a fade, blink and cursor phases, the cursor's rows.
-#include "platform/raster/raster.h"
+#include "hosts/raster/raster.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/raster/vga_font.h"
-#include "screen/display.h"
+#include "hosts/raster/vga_font.h"
+#include "platform/display.h"
 
 namespace corvo::raster {
 namespace {

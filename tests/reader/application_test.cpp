@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/questionnaire.h"
+#include "hosts/text/cp437.h"
 #include "platform/host.h"
-#include "platform/terminal/cp437.h"
 #include "scenario.h"
 #include "screen/fader.h"
 

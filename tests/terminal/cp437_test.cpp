@@ -1,5 +1,5 @@
 // The code page 437 table: known glyphs in every range, and the way back from Unicode.
-#include "platform/terminal/cp437.h"
+#include "hosts/text/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The key decoder as tables: each key's sequences, modifiers, the Esc timeout, sequences split
 // over reads, UTF-8, and input that must be dropped without losing the keys around it.
-#include "platform/terminal/key_decoder.h"
+#include "hosts/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

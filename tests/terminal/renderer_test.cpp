@@ -1,7 +1,7 @@
 // The renderer by its effect: its output replayed into a virtual terminal must show the model,
 // across random changes of cells, palette and cursor, in larger and resized terminals; and its
 // frames must stay small when little changed.
-#include "platform/terminal/renderer.h"
+#include "hosts/terminal/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/terminal/cp437.h"
-#include "screen/display.h"
+#include "hosts/text/cp437.h"
+#include "platform/display.h"
 #include "virtual_terminal.h"
 
 namespace corvo::terminal {

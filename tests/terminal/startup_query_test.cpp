@@ -1,7 +1,7 @@
 // The start-up query: the colour depth from the setting, the environment and what the terminal
 // answers (or its silence), the reader that takes answers out of the input and leaves keys, and
 // the bytes that give the terminal back.
-#include "platform/terminal/startup_query.h"
+#include "hosts/terminal/startup_query.h"
 
 #include <gtest/gtest.h>
 

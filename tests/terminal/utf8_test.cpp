@@ -1,6 +1,6 @@
 // The UTF-8 decoder: the lengths a lead byte starts, whole sequences of each length, and every
 // malformed form refused (overlong, surrogate, beyond U+10FFFF, cut short, a bad continuation).
-#include "platform/terminal/utf8.h"
+#include "hosts/text/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/terminal/cp437.h"
+#include "hosts/text/cp437.h"
 
 namespace corvo::terminal::testing {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/window/window.h"
+#include "hosts/window/window.h"
 
 namespace corvo {
 namespace {

@@ -1,7 +1,7 @@
 // The window realization under SDL's offscreen video driver: the picture against the shared
 // rasterizer, the blink and cursor phases, the 4:3 fit, and the keys the program gets from
 // pushed SDL events.
-#include "platform/window/window.h"
+#include "hosts/window/window.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/raster/raster.h"
+#include "platform/display.h"
 #include "platform/host.h"
-#include "platform/raster/raster.h"
-#include "screen/display.h"
 #include "screen/images.h"
 
 namespace corvo {
@@ -47,13 +47,15 @@ class WindowTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        gDisplay = StartDisplay();
+        display_ = StartDisplay();
         SDL_Event event;
         while (SDL_PollEvent(&event) == 1) {
         }
         while (host::KeyWaiting()) host::ReadKey();
         host::TakeCtrlBreak();
     }
+
+    DisplayModel display_ = StartDisplay();
 
     // The window's output, read back: kWindowWidth x kWindowHeight, 0x00RRGGBB.
     static Frame Shown() {
@@ -125,26 +127,26 @@ TEST_F(WindowTest, EachBuiltInScreenIsTheRasterizersFrame) {
         {"goodbye", &kGoodbyeScreen},
     };
     for (const auto& [name, image] : screens) {
-        gDisplay.cells = *image;
-        gDisplay.cursorStart = 0x20;
-        window::PresentAt(FrameNs(0));
-        ExpectShows(Shown(), Rasterized(gDisplay, {}), name);
+        display_.cells = *image;
+        display_.cursorStart = 0x20;
+        window::PresentAt(display_, FrameNs(0));
+        ExpectShows(Shown(), Rasterized(display_, {}), name);
     }
 }
 
 TEST_F(WindowTest, BlinkingTextShowsItsForegroundSixteenFramesOfThirtyTwo) {
-    gDisplay.cursorStart = 0x20;
-    gDisplay.cells[0] = 0xDB;  // a full block
-    gDisplay.cells[1] = 0x80 | 0x1E;
-    window::PresentAt(FrameNs(0));
+    display_.cursorStart = 0x20;
+    display_.cells[0] = 0xDB;  // a full block
+    display_.cells[1] = 0x80 | 0x1E;
+    window::PresentAt(display_, FrameNs(0));
     const Frame on = Shown();
-    window::PresentAt(FrameNs(16));
+    window::PresentAt(display_, FrameNs(16));
     const Frame off = Shown();
-    window::PresentAt(FrameNs(32));
+    window::PresentAt(display_, FrameNs(32));
     EXPECT_EQ(Shown(), on);
     EXPECT_NE(on, off);
-    ExpectShows(on, Rasterized(gDisplay, {true, true}), "blink on");
-    ExpectShows(off, Rasterized(gDisplay, {false, true}), "blink off");
+    ExpectShows(on, Rasterized(display_, {true, true}), "blink on");
+    ExpectShows(off, Rasterized(display_, {false, true}), "blink off");
 }
 
 TEST_F(WindowTest, CursorShowsOnItsScanLinesEightFramesOfSixteen) {
@@ -155,18 +157,18 @@ TEST_F(WindowTest, CursorShowsOnItsScanLinesEightFramesOfSixteen) {
     // The video BIOS's eight-line shapes cover two dot rows a line; others are dot rows.
     const Case cases[] = {{6, 7, 12, 15}, {0, 7, 0, 15}, {13, 14, 13, 14}};
     for (const Case& c : cases) {
-        gDisplay.cursorColumn = 3;
-        gDisplay.cursorRow = 2;
-        gDisplay.cursorStart = c.start;
-        gDisplay.cursorEnd = c.end;
-        window::PresentAt(FrameNs(0));
+        display_.cursorColumn = 3;
+        display_.cursorRow = 2;
+        display_.cursorStart = c.start;
+        display_.cursorEnd = c.end;
+        window::PresentAt(display_, FrameNs(0));
         const Frame on = Shown();
-        window::PresentAt(FrameNs(8));
+        window::PresentAt(display_, FrameNs(8));
         const Frame off = Shown();
-        ExpectShows(on, Rasterized(gDisplay, {true, true}), "cursor on");
-        ExpectShows(off, Rasterized(gDisplay, {true, false}), "cursor off");
+        ExpectShows(on, Rasterized(display_, {true, true}), "cursor on");
+        ExpectShows(off, Rasterized(display_, {true, false}), "cursor off");
         // In the frame: the cursor cell's rows lit in light grey while on, and no other row.
-        const Frame lit = Rasterized(gDisplay, {true, true});
+        const Frame lit = Rasterized(display_, {true, true});
         for (int row = 0; row < raster::kCellHeight; ++row) {
             const int y = 1 * raster::kCellHeight + row;
             const uint32_t dot = lit[y * raster::kFrameWidth + 2 * raster::kCellWidth + 4];
@@ -174,26 +176,26 @@ TEST_F(WindowTest, CursorShowsOnItsScanLinesEightFramesOfSixteen) {
             EXPECT_EQ(dot, cursor ? 0xAAAAAAu : 0u)
                 << "shape " << int{c.start} << "-" << int{c.end} << ", row " << row;
         }
-        window::PresentAt(FrameNs(16));
+        window::PresentAt(display_, FrameNs(16));
         EXPECT_EQ(Shown(), on);
     }
 }
 
 TEST_F(WindowTest, MidFadePaletteReachesThePixels) {
-    gDisplay.cursorStart = 0x20;
+    display_.cursorStart = 0x20;
     // Halfway through a fade of the default palette: blue (register 1, 0 0 42) at 0 0 10, light
     // grey (register 7, 42 42 42) at 10 10 10.
-    gDisplay.dac[1] = {0, 0, 10};
-    gDisplay.dac[7] = {10, 10, 10};
-    gDisplay.cells[0] = 0xDB;  // a full block in light grey on blue, then a blank
-    gDisplay.cells[1] = 0x17;
-    gDisplay.cells[3] = 0x17;
-    window::PresentAt(FrameNs(0));
+    display_.dac[1] = {0, 0, 10};
+    display_.dac[7] = {10, 10, 10};
+    display_.cells[0] = 0xDB;  // a full block in light grey on blue, then a blank
+    display_.cells[1] = 0x17;
+    display_.cells[3] = 0x17;
+    window::PresentAt(display_, FrameNs(0));
     const Frame shown = Shown();
     // 10 of 63 is 40 of 255.
     EXPECT_EQ(shown[4], 0x282828u);
     EXPECT_EQ(shown[raster::kCellWidth + 4], 0x000028u);
-    ExpectShows(shown, Rasterized(gDisplay, {}), "mid-fade");
+    ExpectShows(shown, Rasterized(display_, {}), "mid-fade");
 }
 
 // Pushes the events and returns every key byte the program can read after them.

@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "platform/terminal/cp437.h"
-#include "platform/terminal/utf8.h"
+#include "hosts/text/cp437.h"
+#include "hosts/text/utf8.h"
 #include "screen/layout.h"
 
 namespace corvo::art {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/display.h"
+#include "platform/display.h"
 #include "screen/layout.h"
 
 namespace corvo::art {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
+#include "hosts/text/cp437.h"
 #include "tools/art/psf_font.h"
 
 namespace {
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     std::ostringstream out;
     out << "// The VGA 8 x 16 glyphs of code page 437, written by corvo-fontc from " << sources
         << ".\n// Generated at build time: do not edit.\n\n"
-        << "#include \"platform/raster/vga_font.h\"\n\n"
+        << "#include \"hosts/raster/vga_font.h\"\n\n"
         << "namespace corvo::raster {\n\n"
         << "constexpr VgaFont kVgaFont = {{\n";
     bool complete = true;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/raster/raster.h"
-#include "screen/display.h"
+#include "hosts/raster/raster.h"
+#include "platform/display.h"
 #include "tools/art/art_source.h"
 #include "tools/art/png_writer.h"
 

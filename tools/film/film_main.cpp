@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/found/found_display.h"
-#include "platform/raster/raster.h"
-#include "platform/test/recording_player.h"
-#include "platform/test/test_host.h"
-#include "screen/display.h"
+#include "hosts/found/found_display.h"
+#include "hosts/raster/raster.h"
+#include "hosts/test/recording_player.h"
+#include "hosts/test/test_host.h"
+#include "platform/display.h"
+#include "screen/console.h"
 #include "tools/art/png_writer.h"
 
 namespace {
@@ -167,8 +168,9 @@ int main(int argc, char** argv) {
     }
     corvo::testhost::Reset();
     corvo::recplayer::Reset();
-    corvo::gDisplay = corvo::found::DosSessionDisplay(KitFolder());
-    Film film(corvo::gDisplay);
+    const DisplayModel found = corvo::found::DosSessionDisplay(KitFolder());
+    corvo::TakeFoundDisplay(found);
+    Film film(found);
     corvo::testhost::OnPresent(
         [&film](const DisplayModel& display, uint64_t atNs) { film.Present(display, atNs); });
     corvo::testhost::OnKeysExhausted(TypeWhenAsked);

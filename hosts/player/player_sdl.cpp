@@ -1,0 +1,461 @@
+// The module player over libopenmpt and SDL2 audio. Threads: the program's thread calls the
+// five operations; once a module plays, the SDL audio callback thread owns the renderer and the
+// shaper until StopMusic silences it and hands the playback to the release thread, which closes
+// the device and frees the module. Volumes cross in one atomic word, the stop in one flag.
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "hosts/player/output_character.h"
+#include "hosts/player/player_state.h"
+#include "hosts/player/renderer.h"
+#include "platform/data_search.h"
+#include "platform/lifecycle.h"
+#include "platform/player.h"
+
+namespace corvo {
+namespace {
+
+using player::kModChannels;
+
+constexpr std::size_t kMaxFileNameChars = 52;
+constexpr uint16_t kMaxVolume = 255;
+constexpr float kVolumeScale = 256.0f;
+constexpr auto kBufferFrames = static_cast<Uint16>(player::kOutputBufferFrames);
+
+// One module from PlayModule to its release. The audio callback gets it as its user data.
+struct Playback {
+    std::unique_ptr<player::ModuleRenderer> renderer;
+    std::optional<player::OutputShaper> shaper;
+    std::vector<float> mix;
+    SDL_AudioDeviceID device = 0;
+    std::atomic<bool> stopped{false};  // set by StopMusic: every later buffer is silence
+};
+
+std::unique_ptr<Playback> gPlayback;  // null when nothing plays
+std::array<bool, kDeviceEntries> gPresent{};
+std::string gLastFailure;
+
+// Set by the audio callback when the library failed to render; playback goes on in silence.
+std::atomic<bool> gRenderFailed{false};
+constexpr std::string_view kRenderFailure = "openmpt::module::read: failed during playback";
+
+// The four volumes, one byte each, channel one in the low byte. Every channel starts at full
+// volume until the program sets its own.
+std::atomic<uint32_t> gVolumes{0xFFFFFFFFu};
+
+void RecordFailureIn(std::string& record, std::string_view call, std::string_view reason) {
+    record.assign(call);
+    record += ": ";
+    record += reason;
+}
+
+void RecordFailure(std::string_view call, std::string_view reason) {
+    RecordFailureIn(gLastFailure, call, reason);
+}
+
+// The title covers the line StartMusic writes about a failed start: the reason is said again on
+// standard error when the program ends.
+void NoteNoMusic(std::string_view why) { lifecycle::AddEndNote("no music: " + std::string(why)); }
+
+// A failed start of the music: the failing call and its reason in the player's record, and the
+// reason in the user's words for the note at the end.
+void FailStart(std::string_view call, std::string_view reason, std::string_view why) {
+    RecordFailure(call, reason);
+    NoteNoMusic(why);
+}
+
+// The module's path as the user can find it: a relative one with the current folder before it.
+std::string Shown(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::array<char, 4096> folder{};
+    if (getcwd(folder.data(), folder.size()) == nullptr) return path;
+    return std::string(folder.data()) + "/" + path;
+}
+
+// Audio back ends write to standard error when a device does not open; the display must not
+// show it. Standard error points at /dev/null while the library calls inside run. A failure is
+// recorded in the given record (the release thread keeps its own).
+class QuietStandardError {
+  public:
+    explicit QuietStandardError(std::string& record = gLastFailure) : record_(record) {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        if (saved_ < 0) {
+            RecordFailureIn(record_, "dup(stderr)", std::strerror(errno));
+            return;
+        }
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) {
+            RecordFailureIn(record_, "open(/dev/null)", std::strerror(errno));
+        } else {
+            if (dup2(null, STDERR_FILENO) < 0) {
+                RecordFailureIn(record_, "dup2(stderr)", std::strerror(errno));
+            }
+            close(null);
+        }
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        if (dup2(saved_, STDERR_FILENO) < 0) {
+            RecordFailureIn(record_, "dup2(stderr)", std::strerror(errno));
+        }
+        close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    std::string& record_;
+    int saved_ = -1;
+};
+
+// Closes a stopped playback's output and frees it. SDL's close joins its audio thread, which
+// sleeps two buffer periods after its last buffer (about 100 ms), so this runs on a thread of
+// its own and StopMusic returns at once. The program's thread joins it before it opens audio
+// again and in the end hook; the destructor joins it on any other way out of the process.
+class Release {
+  public:
+    Release() = default;
+    ~Release() { Join(); }
+    Release(const Release&) = delete;
+    Release& operator=(const Release&) = delete;
+
+    void Start(std::unique_ptr<Playback> playback) {
+        Join();
+        playback_ = std::move(playback);
+        try {
+            thread_ = std::thread([this] {
+                Close(*playback_, failure_);
+                playback_.reset();
+            });
+        } catch (const std::system_error& error) {
+            RecordFailure("std::thread(release)", error.what());
+            Close(*playback_, gLastFailure);
+            playback_.reset();
+        }
+    }
+
+    void Join() {
+        if (!thread_.joinable()) return;
+        thread_.join();
+        if (!failure_.empty()) {
+            gLastFailure = failure_;
+            failure_.clear();
+        }
+    }
+
+    bool Pending() const { return thread_.joinable(); }
+
+  private:
+    static void Close(Playback& playback, std::string& record) {
+        const QuietStandardError quiet(record);
+        SDL_CloseAudioDevice(playback.device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    // Handed to the thread before it starts; read again only after it is joined.
+    std::unique_ptr<Playback> playback_;
+    std::string failure_;
+    std::thread thread_;
+};
+
+Release gRelease;
+
+void SilentSdlLog(void*, int, SDL_LogPriority, const char*) {}
+
+// SDL stays quiet and leaves the signals to the console realization.
+bool StartAudioSubsystem() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_LogSetOutputFunction(SilentSdlLog, nullptr);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        RecordFailure("SDL_InitSubSystem(audio)", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+std::array<float, kModChannels> CurrentGains() {
+    const uint32_t packed = gVolumes.load(std::memory_order_relaxed);
+    std::array<float, kModChannels> gains{};
+    for (int channel = 0; channel < kModChannels; ++channel) {
+        gains[channel] = static_cast<float>(packed >> (8 * channel) & 0xFF) / kVolumeScale;
+    }
+    return gains;
+}
+
+// The audio callback: the next samples of the module at the volumes as they stand, taken once
+// per buffer. No exception may leave it (SDL calls it from C); a failed render leaves the rest
+// silent, and so does the stop.
+void FillAudio(void* user, Uint8* stream, int bytes) {
+    auto& playback = *static_cast<Playback*>(user);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    std::size_t frames = static_cast<std::size_t>(bytes) / sizeof(int16_t);
+    if (playback.stopped.load(std::memory_order_acquire) ||
+        gRenderFailed.load(std::memory_order_relaxed)) {
+        std::fill(out, out + frames, int16_t{0});
+        return;
+    }
+    const auto gains = CurrentGains();
+    try {
+        while (frames > 0) {
+            const std::size_t chunk = std::min(frames, playback.mix.size());
+            const std::span<float> mix(playback.mix.data(), chunk);
+            playback.renderer->Render(gains, mix);
+            playback.shaper->Shape(mix, std::span<int16_t>(out, chunk));
+            out += chunk;
+            frames -= chunk;
+        }
+    } catch (const std::exception&) {
+        gRenderFailed.store(true, std::memory_order_relaxed);
+        std::fill(out, out + frames, int16_t{0});
+    }
+}
+
+// Opens the audio output for the playback; false (and silent playback) when none opens.
+bool OpenOutput(Playback& playback, int32_t rateHz) {
+    const QuietStandardError quiet;
+    if (!StartAudioSubsystem()) {
+        NoteNoMusic(std::string("the audio output did not open: ") + SDL_GetError());
+        return false;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = rateHz;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = kBufferFrames;
+    wanted.callback = FillAudio;
+    wanted.userdata = &playback;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts our rate and format to the device's.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) {
+        FailStart("SDL_OpenAudioDevice", SDL_GetError(),
+                  std::string("the audio output did not open: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    playback.device = device;
+    return true;
+}
+
+enum class ReadResult { kRead, kFailed, kTooLarge };
+
+// Reads the module file whole. The open never waits (a named pipe under the name is refused,
+// not waited on); what fails is recorded and noted for the end.
+ReadResult ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const std::string error = std::strerror(errno);
+        FailStart("open(" + name + ")", error, Shown(name) + ": " + error);
+        return ReadResult::kFailed;
+    }
+    ReadResult result = ReadResult::kRead;
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        const std::string error = std::strerror(errno);
+        FailStart("fstat(" + name + ")", error, Shown(name) + ": " + error);
+        result = ReadResult::kFailed;
+    } else if (!S_ISREG(info.st_mode)) {
+        FailStart("open(" + name + ")", "not a regular file",
+                  Shown(name) + " is not a regular file");
+        result = ReadResult::kFailed;
+    } else if (static_cast<uint64_t>(info.st_size) > player::kMaxModuleFileBytes) {
+        FailStart("fstat(" + name + ")", "larger than the player's limit",
+                  Shown(name) + " is larger than the player's limit of " +
+                      std::to_string(player::kMaxModuleFileBytes / (1024 * 1024)) + " MiB");
+        result = ReadResult::kTooLarge;
+    } else {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                const std::string error = std::strerror(errno);
+                FailStart("read(" + name + ")", error, Shown(name) + ": " + error);
+                result = ReadResult::kFailed;
+                break;
+            }
+            if (got == 0) {
+                FailStart("read(" + name + ")", "file ended early",
+                          Shown(name) + " ended while it was read");
+                result = ReadResult::kFailed;
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+    }
+    if (close(fd) != 0 && result == ReadResult::kRead) {
+        const std::string error = std::strerror(errno);
+        FailStart("close(" + name + ")", error, Shown(name) + ": " + error);
+        result = ReadResult::kFailed;
+    }
+    return result;
+}
+
+bool FileNameAccepted(std::string_view fileName) {
+    if (fileName.empty() || fileName.size() > kMaxFileNameChars) return false;
+    if (fileName.find('\0') != std::string_view::npos) return false;
+    return fileName.front() != '/';
+}
+
+uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::string_view fileName) {
+    if (!FileNameAccepted(fileName)) {
+        FailStart("PlayModule", "file name is not a relative name of 1 to 52 characters",
+                  "the module's name is not a relative name of 1 to 52 characters");
+        return kPlayStatusFileError;
+    }
+    try {
+        // The name is looked for in the data search's places; the first that exists is read,
+        // even when it turns out unreadable or broken, so a file the user put there is never
+        // passed over for another.
+        const data_search::Search search = data_search::FindDataFile(fileName);
+        if (search.found.empty()) {
+            const std::string lookedIn = data_search::LookedIn(search);
+            FailStart("open(" + std::string(fileName) + ")", "not found; looked in " + lookedIn,
+                      std::string(fileName) + " not found; looked in " + lookedIn);
+            return kPlayStatusFileError;
+        }
+        std::vector<uint8_t> bytes;
+        switch (ReadWholeFile(search.found, bytes)) {
+            case ReadResult::kRead:
+                break;
+            case ReadResult::kFailed:
+                return kPlayStatusFileError;
+            case ReadResult::kTooLarge:
+                return kPlayStatusNoMemory;
+        }
+        auto loaded = player::LoadModule(bytes, rateHz, loop);
+        switch (loaded.result) {
+            case player::LoadResult::kLoaded:
+                break;
+            case player::LoadResult::kInvalid:
+                FailStart("PlayModule", loaded.failure,
+                          Shown(search.found) + " is not a module the player can play (" +
+                              loaded.failure + ")");
+                return kPlayStatusFileError;
+            case player::LoadResult::kNoMemory:
+                FailStart("PlayModule", loaded.failure,
+                          Shown(search.found) + ": " + loaded.failure);
+                return kPlayStatusNoMemory;
+        }
+        playback.renderer = std::move(loaded.renderer);
+        playback.mix.assign(kBufferFrames, 0.0f);
+    } catch (const std::bad_alloc&) {
+        FailStart("PlayModule", "out of memory", "out of memory for " + std::string(fileName));
+        return kPlayStatusNoMemory;
+    }
+    return kPlayStatusPlaying;
+}
+
+// The end hook: stops the music and waits for its release, so nothing of the player outlives
+// the program.
+void EndPlayer() {
+    StopMusic();
+    gRelease.Join();
+}
+
+}  // namespace
+
+void PlayerInit() {
+    gRelease.Join();
+    gPresent.fill(false);
+    gPresent[kDevicePcSpeaker] = true;
+    const QuietStandardError quiet;
+    if (!StartAudioSubsystem()) return;
+    SDL_AudioSpec wanted{};
+    wanted.freq = 10000;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = kBufferFrames;
+    const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (probe == 0) {
+        RecordFailure("SDL_OpenAudioDevice", SDL_GetError());
+    } else {
+        gPresent[kDeviceSoundBlaster] = true;
+        SDL_CloseAudioDevice(probe);
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::array<bool, kDeviceEntries> DevicesPresent() { return gPresent; }
+
+void SetVolumes(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16_t volume4) {
+    const std::array<uint16_t, kModChannels> volumes = {volume1, volume2, volume3, volume4};
+    uint32_t packed = 0;
+    for (int channel = 0; channel < kModChannels; ++channel) {
+        packed |= static_cast<uint32_t>(std::min(volumes[channel], kMaxVolume)) << (8 * channel);
+    }
+    gVolumes.store(packed, std::memory_order_relaxed);
+}
+
+// Only noVolumeSlide 0 is served: every effect of the module plays, volume slides included.
+void PlayModule(uint16_t& status, uint16_t device, uint16_t rate, uint16_t /*noVolumeSlide*/,
+                uint16_t endMode, std::string_view fileName) {
+    if (gPlayback) {
+        status = kPlayStatusAlreadyPlaying;
+        return;
+    }
+    gRelease.Join();
+    std::unique_ptr<Playback> playback;
+    try {
+        playback = std::make_unique<Playback>();
+    } catch (const std::bad_alloc&) {
+        FailStart("PlayModule", "out of memory", "out of memory for " + std::string(fileName));
+        status = kPlayStatusNoMemory;
+        return;
+    }
+    const auto rateHz = static_cast<int32_t>(rate);
+    status = LoadForPlayback(*playback, rateHz, endMode == kEndModeLoop, fileName);
+    if (status != kPlayStatusPlaying) return;
+    gPlayback = std::move(playback);
+    lifecycle::AddEndHook(EndPlayer);
+    // A device that is not listed here has no sound of its own: the module plays silently.
+    if (device != kDevicePcSpeaker && device != kDeviceSoundBlaster) return;
+    const auto character = device == kDevicePcSpeaker ? player::OutputCharacter::kPcSpeaker
+                                                      : player::OutputCharacter::kSoundBlaster;
+    gPlayback->shaper.emplace(character, rateHz);
+    gRenderFailed.store(false, std::memory_order_relaxed);
+    if (!OpenOutput(*gPlayback, rateHz)) return;
+    SDL_PauseAudioDevice(gPlayback->device, 0);
+}
+
+// Silent from the callback's next buffer on; the close (which waits out SDL's drain) and the
+// freeing go to the release thread. A playback without an output is freed here.
+void StopMusic() {
+    if (!gPlayback) return;
+    std::unique_ptr<Playback> playback = std::move(gPlayback);
+    if (playback->device == 0) return;
+    playback->stopped.store(true, std::memory_order_release);
+    gRelease.Start(std::move(playback));
+}
+
+namespace player {
+
+std::string_view LastPlayerFailure() {
+    return gRenderFailed.load(std::memory_order_relaxed) ? kRenderFailure : gLastFailure;
+}
+bool PlayerOutputOpen() { return gPlayback && gPlayback->device != 0; }
+bool PlayerPlaying() { return gPlayback != nullptr; }
+uint32_t PlayerOutputDevice() { return gPlayback ? gPlayback->device : 0; }
+bool PlayerReleasing() { return gRelease.Pending(); }
+
+}  // namespace player
+}  // namespace corvo

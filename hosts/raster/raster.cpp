@@ -1,0 +1,120 @@
+// Drawing the display model into 720 x 400 pixels: per cell, sixteen glyph rows of nine dots in
+// the foreground or background colour, then the cursor's rows over the cursor cell.
+
+#include "hosts/raster/raster.h"
+
+#include <algorithm>
+#include <array>
+
+#include "hosts/raster/vga_font.h"
+
+namespace corvo::raster {
+
+namespace {
+
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+constexpr int kBiosCursorLines = 8;  // the line units of the video BIOS's cursor shapes
+constexpr uint8_t kCursorHidden = 0x20;
+constexpr uint8_t kCursorLineMask = 0x1F;
+constexpr uint8_t kBlinkBit = 0x80;
+
+// Bytes whose cell shows no foreground dot at all: blank (0, 32, 255) glyphs.
+constexpr bool IsBlank(uint8_t code) { return code == 0 || code == ' ' || code == 255; }
+
+// The line-drawing glyphs C0h-DFh carry their eighth dot into the ninth column, so that lines
+// and blocks join across cells; every other glyph leaves the ninth column in the background.
+constexpr bool ExtendsIntoNinthColumn(uint8_t code) { return code >= 0xC0 && code <= 0xDF; }
+
+bool CellShowsBlink(uint8_t code, uint8_t attribute) {
+    return (attribute & kBlinkBit) != 0 && !IsBlank(code);
+}
+
+// The cursor cell's offset in the cells, or -1 when the cursor is off the screen.
+int CursorCellOffset(const DisplayModel& display) {
+    if (display.cursorColumn < 1 || display.cursorColumn > kColumns || display.cursorRow < 1 ||
+        display.cursorRow > kRows) {
+        return -1;
+    }
+    return ((display.cursorRow - 1) * kColumns + display.cursorColumn - 1) * 2;
+}
+
+}  // namespace
+
+Phase PhaseAtFrame(uint64_t frame70Hz) {
+    return {(frame70Hz / kTextBlinkHalfFrames) % 2 == 0,
+            (frame70Hz / kCursorBlinkHalfFrames) % 2 == 0};
+}
+
+uint64_t FrameAtNs(uint64_t ns) {
+    // Whole seconds apart so that the product cannot overflow in any clock's lifetime.
+    return ns / kNsPerSecond * kRefreshHz + ns % kNsPerSecond * kRefreshHz / kNsPerSecond;
+}
+
+CursorRows CursorRowsOf(uint8_t startLine, uint8_t endLine) {
+    if ((startLine & kCursorHidden) != 0) return {};
+    int first = startLine & kCursorLineMask;
+    int last = endLine & kCursorLineMask;
+    if (first > last) return {};
+    if (last < kBiosCursorLines) {
+        constexpr int kScale = kCellHeight / kBiosCursorLines;
+        first *= kScale;
+        last = last * kScale + kScale - 1;
+    }
+    if (first >= kCellHeight) return {};
+    return {true, first, std::min(last, kCellHeight - 1)};
+}
+
+Phase EffectivePhase(const DisplayModel& display, Phase phase) {
+    bool blinks = false;
+    for (int i = 0; i < kCellBytes && !blinks; i += 2) {
+        blinks = CellShowsBlink(display.cells[i], display.cells[i + 1]);
+    }
+    const bool cursorShows = CursorCellOffset(display) >= 0 &&
+                             CursorRowsOf(display.cursorStart, display.cursorEnd).visible;
+    return {phase.blinkVisible || !blinks, phase.cursorVisible || !cursorShows};
+}
+
+uint32_t DacColour(DacRegister dac) {
+    return uint32_t{ExpandDac(dac.red)} << 16 | uint32_t{ExpandDac(dac.green)} << 8 |
+           ExpandDac(dac.blue);
+}
+
+void RasterizeFrame(const DisplayModel& display, Phase phase, uint32_t* pixels) {
+    std::array<uint32_t, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = DacColour(display.dac[kAttributeMap[i]]);
+    }
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const int offset = (row * kColumns + column) * 2;
+            const uint8_t code = display.cells[offset];
+            const uint8_t attribute = display.cells[offset + 1];
+            const uint32_t background = colours[(attribute >> 4) & 0x07];
+            const uint32_t foreground = colours[attribute & 0x0F];
+            const bool hidden =
+                IsBlank(code) || (CellShowsBlink(code, attribute) && !phase.blinkVisible);
+            const Glyph& glyph = kVgaFont[code];
+            const bool ninth = ExtendsIntoNinthColumn(code);
+            uint32_t* line = pixels + (row * kCellHeight) * kFrameWidth + column * kCellWidth;
+            for (int y = 0; y < kCellHeight; ++y, line += kFrameWidth) {
+                const unsigned bits = hidden ? 0U : glyph[y];
+                for (int x = 0; x < kGlyphWidth; ++x) {
+                    line[x] = (bits >> (7 - x)) & 1U ? foreground : background;
+                }
+                line[kGlyphWidth] = ninth && (bits & 1U) ? foreground : background;
+            }
+        }
+    }
+    const int cursorOffset = CursorCellOffset(display);
+    const CursorRows cursor = CursorRowsOf(display.cursorStart, display.cursorEnd);
+    if (!phase.cursorVisible || cursorOffset < 0 || !cursor.visible) return;
+    const uint32_t colour = colours[display.cells[cursorOffset + 1] & 0x0F];
+    const int cell = cursorOffset / 2;
+    uint32_t* line = pixels + ((cell / kColumns) * kCellHeight + cursor.first) * kFrameWidth +
+                     (cell % kColumns) * kCellWidth;
+    for (int y = cursor.first; y <= cursor.last; ++y, line += kFrameWidth) {
+        std::fill(line, line + kCellWidth, colour);
+    }
+}
+
+}  // namespace corvo::raster

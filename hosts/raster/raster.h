@@ -1,0 +1,66 @@
+// The one rasterizer of the emulated display: cells, the attribute map, the DAC registers, the
+// VGA font, blink and cursor turned into the 720 x 400 pixels of the PC's 80 x 25 text mode.
+// The window shows these pixels and the PNG preview tool writes them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/display.h"
+
+namespace corvo::raster {
+
+constexpr int kCellWidth = 9;  // eight glyph dots and the ninth column
+constexpr int kCellHeight = 16;
+constexpr int kFrameWidth = kColumns * kCellWidth;  // 720
+constexpr int kFrameHeight = kRows * kCellHeight;   // 400
+constexpr int kFramePixels = kFrameWidth * kFrameHeight;
+static_assert(kFrameWidth == 720 && kFrameHeight == 400);
+
+// The text mode's refresh and the two blink rates, counted in its frames: blinking text shows
+// 16 frames and hides 16, the cursor shows 8 and hides 8.
+constexpr uint64_t kRefreshHz = 70;
+constexpr uint64_t kTextBlinkHalfFrames = 16;
+constexpr uint64_t kCursorBlinkHalfFrames = 8;
+
+struct Phase {
+    bool blinkVisible = true;   // the foreground of cells with the blink bit is shown
+    bool cursorVisible = true;  // the cursor's scan lines are shown
+    friend bool operator==(const Phase&, const Phase&) = default;
+};
+
+// The phase of both blinks in the given frame; frame 0 shows both.
+Phase PhaseAtFrame(uint64_t frame70Hz);
+
+// The frame that is on screen at a time on the monotonic clock (nanoseconds since its start).
+uint64_t FrameAtNs(uint64_t ns);
+
+// The phase as far as it changes this display's pixels: a part that cannot show (no cell that
+// blinks a visible glyph, or a hidden or off-screen cursor) reads as visible. Two frames of the
+// same model can differ only when their effective phases differ.
+Phase EffectivePhase(const DisplayModel& display, Phase phase);
+
+// The dot rows of a cell that the cursor covers, first to last, as the model's cursor shape
+// shows in the 16-row cell. A shape whose two lines are both 0-7 is in the eight-line units that
+// the video BIOS takes from programs and covers twice as many rows (6-7, the usual underline,
+// covers rows 12-15; 0-7 the whole cell); other lines are rows as they stand, and rows past 15
+// are not shown. A start line with bit 5 set (20h) hides the cursor, and so does a start after
+// the end: then `visible` is false.
+struct CursorRows {
+    bool visible = false;
+    int first = 0;
+    int last = 0;
+};
+CursorRows CursorRowsOf(uint8_t startLine, uint8_t endLine);
+
+// The 8-bit-per-component colour 0x00RRGGBB of a DAC register.
+uint32_t DacColour(DacRegister dac);
+
+// Draws the whole display model into pixels[kFramePixels], row-major from the top left,
+// 0x00RRGGBB each. Bit 7 of an attribute is blink: the background is bits 4-6 (eight colours),
+// and in the hidden phase a blinking cell shows its background only. The glyphs C0h-DFh repeat
+// their eighth dot in the ninth column; every other glyph leaves it in the background colour.
+// The cursor fills its dot rows (CursorRows) of the cursor cell in the cell's foreground
+// colour.
+void RasterizeFrame(const DisplayModel& display, Phase phase, uint32_t* pixels);
+
+}  // namespace corvo::raster
