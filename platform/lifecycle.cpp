@@ -19,6 +19,7 @@ int gHookCount = 0;
 std::array<std::string, kMaxEndNotes> gNotes;
 int gNoteCount = 0;
 bool gNotesWritten = false;
+const char* gProgramName = "corvo";
 
 volatile sig_atomic_t gTerminationSignal = 0;
 }  // namespace
@@ -53,11 +54,17 @@ std::span<const std::string> EndNotes() {
     return std::span<const std::string>(gNotes.data(), static_cast<std::size_t>(gNoteCount));
 }
 
+void SetProgramName(const char* name) { gProgramName = name; }
+
+const char* ProgramName() { return gProgramName; }
+
 void WriteEndNotes() {
     if (gNotesWritten) return;
     gNotesWritten = true;
     // Standard error is the last place to tell anything: a failed write has no one left to tell.
-    for (const std::string& note : EndNotes()) std::fprintf(stderr, "corvo: %s\n", note.c_str());
+    for (const std::string& note : EndNotes()) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName(), note.c_str());
+    }
     std::fflush(stderr);
 }
 

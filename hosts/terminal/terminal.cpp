@@ -113,7 +113,7 @@ bool RestoreTerminal() {
 }
 
 void ReportToStderr(const char* what, int error) {
-    std::fprintf(stderr, "corvo: %s: %s\n", what, std::strerror(error));
+    std::fprintf(stderr, "%s: %s: %s\n", lifecycle::ProgramName(), what, std::strerror(error));
 }
 
 // The normal way of giving the terminal back, with a failure named on standard error; the end
@@ -433,7 +433,8 @@ DisplayModel Open(std::string_view colour) {
     const std::optional<terminal::ColourSetting> setting =
         terminal::ParseColourSetting(colourValue);
     if (!setting) {
-        std::fprintf(stderr, "corvo: CORVO_COLOR must be 24bit or 256 (or unset)\n");
+        std::fprintf(stderr, "%s: CORVO_COLOR must be 24bit or 256 (or unset)\n",
+                     lifecycle::ProgramName());
         std::exit(kUsageExit);
     }
     SetRestoreBytes(terminal::RestoreBytes(-1, false));

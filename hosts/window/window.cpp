@@ -65,7 +65,7 @@ const DisplayModel* gShown = &gFound;
 bool gCopyAgain = false;
 
 [[noreturn]] void FailOpen(const char* what, const char* why) {
-    std::fprintf(stderr, "corvo: %s: %s\n", what, why);
+    std::fprintf(stderr, "%s: %s: %s\n", lifecycle::ProgramName(), what, why);
     std::exit(1);
 }
 
@@ -269,8 +269,8 @@ void WriteStandardOutputRaw(std::string_view bytes) {
             if (error == EPIPE) EndBySignal(SIGPIPE);  // the reader went away
             Finish();
             lifecycle::WriteEndNotes();
-            std::fprintf(stderr, "corvo: cannot write to standard output: %s\n",
-                         std::strerror(error));
+            std::fprintf(stderr, "%s: cannot write to standard output: %s\n",
+                         lifecycle::ProgramName(), std::strerror(error));
             std::exit(1);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -288,8 +288,8 @@ void WriteStandardOutputRaw(std::string_view bytes) {
     Finish();
     if (std::fwrite(message.data(), 1, message.size(), stdout) != message.size() ||
         std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "corvo: cannot write the error message to standard output: %s\n",
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot write the error message to standard output: %s\n",
+                     lifecycle::ProgramName(), std::strerror(errno));
     }
     lifecycle::WriteEndNotes();
     std::exit(exitCode);
