@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a staging folder (DESTDIR), checks the installed layout, manual pages,
 # desktop entry and metainfo, asks the staged corvo-read for its help and runs the staged corvo
-# from a folder without a module (installed_run.sh).
+# from a folder without a module (installed_run.sh), then removes what the install manifest
+# lists.
 # Usage: staged_run.sh BUILD_DIR
 set -u
 build=$(readlink -f "$1")
@@ -44,3 +45,10 @@ fi
 "$root/bin/corvo-read" --help | grep -q '^Usage: corvo-read ' ||
     { echo "FAIL: the staged corvo-read does not show its help"; exit 1; }
 bash "$here/installed_run.sh" "$root/games/corvo"
+status=$?
+[ "$status" = 0 ] || exit "$status"
+# The README's uninstall: the manifest lists the paths without the DESTDIR; prefixed with it,
+# its lines remove every file the install put in place.
+sed "s|^|$stage|" "$build/install_manifest.txt" | xargs -d '\n' rm -f --
+left=$(find "$stage" ! -type d)
+[ -z "$left" ] || { echo "FAIL: files left after removing the manifest's: $left"; exit 1; }
