@@ -21,7 +21,7 @@ root_dir=$PWD
 packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libgtest-dev
           libpng-dev zlib1g-dev console-setup-linux tmux xmp openmpt123 clang
           libclang-rt-14-dev dpkg-dev man-db clang-format
-          desktop-file-utils git xvfb xauth imagemagick x11-utils
+          desktop-file-utils git xvfb xauth imagemagick x11-utils xdotool
           debhelper lintian devscripts appstream mandoc librsvg2-bin mmdebstrap)
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
 jobs=${CORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
