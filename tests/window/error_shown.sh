@@ -52,7 +52,10 @@ run() {
     local name=$1 dismiss=$2
     rm -rf "$dir/run"
     mkdir -p "$dir/run/vododara.app"
+    # The software renderer, with no OpenGL beneath it (its threads are not instrumented for
+    # ThreadSanitizer).
     (cd "$dir/run" && exec env -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy \
+        SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
         setsid "$corvo" </dev/null >"$dir/out" 2>"$dir/err") &
     pid=$!
     local id
