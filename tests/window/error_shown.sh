@@ -12,14 +12,6 @@ for tool in Xvfb xdotool xwininfo import; do
 done
 shot=$PWD/error_shown.png
 dir=$(mktemp -d "${TMPDIR:-/tmp}/corvo-error-window.XXXXXX") || exit 1
-xvfb=
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$dir"
-}
-trap cleanup EXIT
 failures=0
 fail() {
     echo "FAIL: $*"
@@ -27,14 +19,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Xvfb writes the number of the display it found free.
-exec 3>"$dir/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
-[ -s "$dir/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(cat "$dir/display")"
+. "$(dirname "$0")/xvfb.sh"
+xvfb_start "$dir" || { echo "FAIL: Xvfb did not start"; exit 1; }
 
 # window_id: the corvo window's id, once it is mapped (empty after 20 s without one).
 window_id() {
@@ -57,7 +43,7 @@ run() {
     (cd "$dir/run" && exec env -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy \
         SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
         setsid "$corvo" </dev/null >"$dir/out" 2>"$dir/err") &
-    pid=$!
+    XVFB_RUN_PID=$!
     local id
     id=$(window_id)
     [ -n "$id" ] || { fail "$name: the window did not open"; return; }
@@ -66,7 +52,7 @@ run() {
     xdotool key --delay 200 p Return
     for _ in $(seq 300); do
         grep -q 'Runtime error' "$dir/err" 2>/dev/null && break
-        kill -0 "$pid" 2>/dev/null || break
+        kill -0 "$XVFB_RUN_PID" 2>/dev/null || break
         sleep 0.1
     done
     grep -qxE "corvo: Runtime error 021 at [0-9A-F]{4}:[0-9A-F]{4}\." "$dir/err" ||
@@ -81,9 +67,9 @@ run() {
         import -window "$id" "$shot" || fail "$name: no picture of the window"
         xdotool key space
     fi
-    wait "$pid"
+    wait "$XVFB_RUN_PID"
     local status=$?
-    pid=
+    XVFB_RUN_PID=
     [ "$status" = 21 ] || fail "$name: exit status $status, expected 21"
 }
 
