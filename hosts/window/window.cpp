@@ -33,7 +33,6 @@ namespace corvo {
 namespace {
 
 constexpr char kTitle[] = "Corvo Application Generator";
-constexpr int kExitSignalBase = 128;
 constexpr uint64_t kNsPerMs = 1'000'000;
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
 // The picture is 4:3, as the monitor showed the 720 x 400 mode.
@@ -43,7 +42,6 @@ constexpr int kAspectHeight = 3;
 // mode's own height.
 constexpr int kStartHeightPercent = 80;
 constexpr int kMinimumHeight = raster::kFrameHeight;
-constexpr std::array<int, 4> kEndSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 // How long the error stop's message stays in the window when no terminal is there to show it.
 constexpr uint64_t kErrorShownMs = 8000;
 constexpr int kQuietMs = 50;
@@ -93,19 +91,10 @@ void CloseWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// The end hooks (each runs once, however often an end is reached), then the window closed; the
-// end notes follow on standard error.
-void Finish() {
-    lifecycle::RunEndHooks();
-    CloseWindow();
-}
-
 // Ends the program the way a signal asks: end hooks, window closed, 128 + the signal number.
 // Closing the window ends it as a hangup.
 [[noreturn]] void EndBySignal(int signalNumber) {
-    Finish();
-    lifecycle::WriteEndNotes();
-    std::exit(kExitSignalBase + signalNumber);
+    lifecycle::EndBySignal(CloseWindow, signalNumber);
 }
 
 // When frame k of the display's refresh begins on the monotonic clock.
@@ -274,27 +263,12 @@ void Bell() { SDL_FlashWindow(gWindow, SDL_FLASH_BRIEFLY); }
 bool StandardOutputIsDisplay() { return true; }
 
 void WriteStandardOutputRaw(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) {
-            const int error = errno;
-            if (error == EPIPE) EndBySignal(SIGPIPE);  // the reader went away
-            Finish();
-            lifecycle::WriteEndNotes();
-            std::fprintf(stderr, "%s: cannot write to standard output: %s\n",
-                         lifecycle::ProgramName(), std::strerror(error));
-            std::exit(1);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    lifecycle::WriteStandardOutputOrEnd(CloseWindow, bytes);
 }
 
 [[noreturn]] void EndProgram(int exitCode) {
     Present(*gShown);
-    Finish();
-    lifecycle::WriteEndNotes();
-    std::exit(exitCode);
+    lifecycle::End(CloseWindow, exitCode);
 }
 
 // On X11, SDL wakes a blocked SDL_WaitEventTimeout with a message to the window sent on a second
@@ -340,38 +314,36 @@ void ShowErrorMessage(std::string_view message) {
     }
 }
 
-[[noreturn]] void ErrorStop(int exitCode, std::string_view message) {
-    const bool noTerminal = !HasControllingTerminal();
-    lifecycle::RunEndHooks();
-    if (std::fwrite(message.data(), 1, message.size(), stdout) != message.size() ||
-        std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write the error message to standard output: %s\n",
-                     lifecycle::ProgramName(), std::strerror(errno));
-    }
-    if (noTerminal) {
-        // Standard error reaches a session's log; the line without its CR LF.
-        std::string_view line = message;
+// The error stop's way of closing the window (lifecycle::End writes the message to standard
+// output after it). Started without a terminal, and unless a signal asked for the end, standard
+// error says the message first and the window shows it.
+std::string_view gErrorMessage;
+void ShowErrorThenClose() {
+    if (lifecycle::TerminationRequested() == 0 && !HasControllingTerminal()) {
+        // Standard error reaches a session's log: the line without its CR LF.
+        std::string_view line = gErrorMessage;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
             line.remove_suffix(1);
         }
         std::fprintf(stderr, "%s: %.*s\n", lifecycle::ProgramName(), static_cast<int>(line.size()),
                      line.data());
         std::fflush(stderr);
-        if (gWindow != nullptr) ShowErrorMessage(message);
+        if (gWindow != nullptr) ShowErrorMessage(gErrorMessage);
     }
-    Finish();
-    lifecycle::WriteEndNotes();
-    std::exit(exitCode);
+    CloseWindow();
+}
+
+[[noreturn]] void ErrorStop(int exitCode, std::string_view message) {
+    gErrorMessage = message;
+    lifecycle::EndOnError(ShowErrorThenClose, exitCode, message);
 }
 
 constexpr host::Realization kWindow = {
     Present,
-    systemclock::MonotonicNs,
     SleepUntilNs,
     KeyWaiting,
     ReadKey,
     TakeCtrlBreak,
-    systemclock::LocalTimeOfDay,
     Bell,
     StandardOutputIsDisplay,
     WriteStandardOutputRaw,
@@ -455,7 +427,7 @@ DisplayModel Open() {
     // inherits the mask and only the watcher takes these signals.
     sigset_t signals;
     sigemptyset(&signals);
-    for (int signalNumber : kEndSignals) sigaddset(&signals, signalNumber);
+    for (int signalNumber : lifecycle::kTerminationSignals) sigaddset(&signals, signalNumber);
     if (const int error = pthread_sigmask(SIG_BLOCK, &signals, nullptr); error != 0) {
         FailOpen("cannot block the termination signals", std::strerror(error));
     }

@@ -57,8 +57,6 @@ run() {
     done
     grep -qxE "corvo: Runtime error 021 at [0-9A-F]{4}:[0-9A-F]{4}\." "$dir/err" ||
         { fail "$name: standard error does not say the error"; return; }
-    tr -d '\r' <"$dir/out" | grep -qE "^Runtime error 021 at [0-9A-F]{4}:[0-9A-F]{4}\.$" ||
-        fail "$name: standard output does not say the error"
     if [ -z "$(xwininfo -root -tree | awk '/"Corvo Application Generator"/')" ]; then
         fail "$name: the window closed with the error"
     elif [ "$dismiss" = key ]; then
@@ -71,6 +69,9 @@ run() {
     local status=$?
     XVFB_RUN_PID=
     [ "$status" = 21 ] || fail "$name: exit status $status, expected 21"
+    # Standard output has the line too, once the window is closed.
+    tr -d '\r' <"$dir/out" | grep -qE "^Runtime error 021 at [0-9A-F]{4}:[0-9A-F]{4}\.$" ||
+        fail "$name: standard output does not say the error"
 }
 
 run "dismissed by a key" key
