@@ -276,7 +276,7 @@ void ShowErrorMessage(std::string_view message) {
     Draw(now);
     const uint64_t untilNs = now + kErrorShownMs * kNsPerMs;
     while (now < untilNs) {
-        const std::optional<uint64_t> phaseNs = NextPhaseChangeNs(screen, now);
+        const std::optional<uint64_t> phaseNs = raster::NextPhaseChangeNs(screen, now);
         const uint64_t wakeNs = phaseNs ? std::min(*phaseNs, untilNs) : untilNs;
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, static_cast<int>((wakeNs - now) / kNsPerMs) + 1) == 1) {
