@@ -21,11 +21,17 @@ void AddEndHook(EndHook hook);
 // Runs every hook once, the last added first. Later calls run nothing more.
 void RunEndHooks();
 
+// The name that starts every message on standard error: "corvo" unless the executable's entry
+// sets another (corvo-read does). The name must outlive the program (a literal or argv).
+void SetProgramName(const char* name);
+const char* ProgramName();
+
 // A line for the user that the display would cover, such as why there is no music: kept, and
-// said on standard error as "corvo: <note>" when the program ends. The same note twice is
+// said on standard error as "<program name>: <note>" when the program ends. The same note twice is
 // kept once; at most kMaxEndNotes notes.
 constexpr int kMaxEndNotes = 8;
 void AddEndNote(std::string_view note);
+std::span<const std::string> EndNotes();
 
 // Writes the notes to standard error, each once; the realization calls it after it gave the
 // terminal back. Later calls write nothing more.

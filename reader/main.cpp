@@ -21,6 +21,7 @@
 #include "hosts/window/window.h"
 #include "platform/command_line.h"
 #include "platform/file.h"
+#include "platform/lifecycle.h"
 #include "reader/application.h"
 #include "reader/output.h"
 #include "reader/replay.h"
@@ -29,29 +30,38 @@ namespace {
 
 using namespace corvo::reader;
 
+// Lines of the help stay within 79 columns; the bug-report lines follow.
 constexpr std::string_view kHelp =
     "Usage: corvo-read [--json | --replay [--window]] FILE...\n"
-    "A FILE that is a folder stands for every regular file in it, in name order; a\n"
-    "FILE of - (or --files-from=-) reads the names, one a line, from standard input.\n"
-    "Shows the answer files of the Corvo Application Generator (vododara.app, sent in as\n"
-    "yourhandle.app) the way the applicants saw their answers.\n"
+    "Show the answer files of the Corvo Application Generator (vododara.app, sent\n"
+    "in as yourhandle.app) the way the applicants saw their answers. A FILE that\n"
+    "is a folder stands for every regular file in it, in name order; a FILE of -\n"
+    "(or --files-from=-) reads the names, one a line, from standard input.\n"
     "\n"
-    "  (no option)    for each file its role, then every answer under its label as it stood\n"
-    "                 on the applicant's screen; keys the screen does not show plainly\n"
-    "                 appear as <Up>, <F1>, <Esc>, ^C\n"
-    "      --json     one JSON object per file and line: the role and, per answer, the label,\n"
-    "                 the text, the keys as typed and how it ended (\"enter\", \"limit\",\n"
-    "                 \"cut short\")\n"
-    "      --replay   shows each application on the questionnaire screen and types its\n"
-    "                 answers again; any key skips to the next answer, Esc ends\n"
-    "      --window   with --replay, shows it as the PC's screen in a window of its own (taken\n"
-    "                 by itself when there is no terminal but a graphical display)\n"
-    "      --files-from=-  reads the names to read from standard input, one a line\n"
-    "  -h, --help     shows this help and exits\n"
-    "  -V, --version  shows the version and exits\n"
+    "Without an option, print for each file its role, then every answer under its\n"
+    "label as it stood on the applicant's screen; keys the screen does not show\n"
+    "plainly appear as <Up>, <F1>, <Esc>, ^C.\n"
     "\n"
-    "Exit status: 0 when every file was read whole; 1 when a file is missing, unreadable, not an\n"
-    "answer file or cut short (the other files are still read); 2 for a wrong command line.\n";
+    "      --json     print one JSON object per file and line: the role and, per\n"
+    "                 answer, the label, the text, the keys as typed and how it\n"
+    "                 ended (\"enter\", \"limit\", \"cut short\")\n"
+    "      --replay   show each application on the questionnaire screen and type\n"
+    "                 its answers again; any key skips to the next answer, Esc ends\n"
+    "      --window   with --replay, show it as the PC's screen in a window of its\n"
+    "                 own (taken by itself when there is no terminal but a\n"
+    "                 graphical display)\n"
+    "      --files-from=-\n"
+    "                 read the names to read from standard input, one a line\n"
+    "  -h, --help     display this help and exit\n"
+    "  -V, --version  output version information and exit\n"
+    "\n"
+    "Without a terminal, --replay needs DISPLAY or WAYLAND_DISPLAY; in a terminal,\n"
+    "CORVO_COLOR=24bit or 256 sets the colours as for corvo.\n"
+    "\n"
+    "Exit status: 0 when every file was read whole; 1 when a file is missing,\n"
+    "unreadable, not an answer file or cut short (the other files are still\n"
+    "read); 2 for a wrong command line.\n"
+    "\n";
 
 // No applicant types this much: a larger file is not an answer file, and is not read into memory.
 constexpr std::size_t kMaxFileBytes = 4 << 20;
@@ -122,9 +132,11 @@ void ReportBad(std::string_view name, std::string_view problem) {
     std::fputs(line.c_str(), stderr);
 }
 
+// A wrong command line: the problem, then the help, on standard error (as corvo does).
 int Usage(std::string_view problem) {
-    std::fprintf(stderr, "corvo-read: %.*s\nTry 'corvo-read --help'.\n",
-                 static_cast<int>(problem.size()), problem.data());
+    const std::string text = "corvo-read: " + std::string(problem) + "\n" + std::string(kHelp) +
+                             corvo::command_line::BugReportLines();
+    std::fputs(text.c_str(), stderr);
     return 2;
 }
 
@@ -280,6 +292,7 @@ class Inbox {
 }  // namespace
 
 int main(int argc, char** argv) {
+    corvo::lifecycle::SetProgramName("corvo-read");
     namespace cli = corvo::command_line;
     const std::span<const char* const> arguments =
         argc > 1 ? std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1))
@@ -288,13 +301,13 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty()) return Usage(parsed.error);
     const ReaderOptions& options = parsed.options;
     if (options.help) {
-        gOut = kHelp;
+        gOut = std::string(kHelp) + cli::BugReportLines();
         Flush();
         return 0;
     }
     if (options.version) {
         gOut = "corvo-read (Corvo Application Generator) " + std::string(corvo::build::kVersion) +
-               "\nCopyright (C) 2026 Corvo\nLicense MIT: <https://opensource.org/licenses/MIT>.\n";
+               "\n" + cli::CopyrightLines();
         Flush();
         return 0;
     }

@@ -212,7 +212,7 @@ void KeyDecoder::Ground(uint8_t byte) {
     } else if (byte == 0) {
         keys_.PushExtended(kScanCtrlAt);
     } else {
-        if (byte == kCtrlC) keys_.RaiseCtrlBreak();
+        if (byte == kCtrlC) keys_.MarkCtrlBreak();
         keys_.Push(byte);
     }
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/key_queue.h"
+#include "hosts/text/key_queue.h"
 
 namespace corvo::terminal {
 
@@ -49,7 +49,7 @@ class KeyDecoder {
     std::string pending_;  // bytes of the sequence or character being decoded
     int utf8Needed_ = 0;
     uint64_t lastByteNs_ = 0;
-    KeyQueue keys_;
+    keys::KeyQueue keys_;
 };
 
 }  // namespace corvo::terminal

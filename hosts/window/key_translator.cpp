@@ -132,13 +132,13 @@ void KeyTranslator::KeyDown(const SDL_Keysym& key) {
         keys_.Push(kEsc);
     } else if (ctrl && sym == SDLK_PAUSE) {
         keys_.Push(kCtrlC);
-        keys_.RaiseCtrlBreak();
+        keys_.MarkCtrlBreak();
     } else if (alt && AltCharacter(key.scancode) != 0) {
         keys_.PushExtended(AltScanCode(AltCharacter(key.scancode)));
     } else if (ctrl && !(key.mod & KMOD_ALT) && sym >= SDLK_a && sym <= SDLK_z) {
         const auto code = static_cast<uint8_t>(sym - SDLK_a + 1);
         keys_.Push(code);
-        if (code == kCtrlC) keys_.RaiseCtrlBreak();
+        if (code == kCtrlC) keys_.MarkCtrlBreak();
     } else if (ctrl && !(key.mod & KMOD_ALT) && sym == SDLK_2) {
         keys_.PushExtended(kScanCtrlAt);
     } else if (ctrl && !(key.mod & KMOD_ALT) && sym == SDLK_SPACE) {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/key_queue.h"
+#include "hosts/text/key_queue.h"
 
 namespace corvo::window {
 
@@ -31,7 +31,7 @@ class KeyTranslator {
     void KeyDown(const SDL_Keysym& key);
     void Text(const char* text);
 
-    KeyQueue keys_;
+    keys::KeyQueue keys_;
     // A key press that became a key byte here may also bring a text event (Alt+x does on X11):
     // that text is dropped. Any later key press ends the drop.
     bool dropNextText_ = false;

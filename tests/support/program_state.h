@@ -3,9 +3,6 @@
 // the one entry that puts back all of it.
 #pragma once
 
-#include <span>
-#include <string>
-
 #include "hosts/test/recording_player.h"
 #include "hosts/test/test_host.h"
 
@@ -23,8 +20,6 @@ namespace lifecycle {
 void ResetEndHooks();
 // The end notes forgotten, and that they were written.
 void ResetEndNotes();
-// The end notes kept so far, in order.
-std::span<const std::string> EndNotes();
 }  // namespace lifecycle
 
 namespace testsupport {
