@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/player/audio_output.h"
 #include "hosts/player/output_character.h"
 #include "hosts/player/player_state.h"
 #include "hosts/player/renderer.h"
@@ -36,7 +37,8 @@ using player::kModChannels;
 constexpr std::size_t kMaxFileNameChars = 52;
 constexpr uint16_t kMaxVolume = 255;
 constexpr float kVolumeScale = 256.0f;
-constexpr auto kBufferFrames = static_cast<Uint16>(player::kOutputBufferFrames);
+constexpr auto kBufferFrames = static_cast<std::size_t>(player::kOutputBufferFrames);
+constexpr int32_t kProbeRateHz = 10000;  // the rate the program plays at; any opens the same
 
 // One module from PlayModule to its release. The audio callback gets it as its user data.
 struct Playback {
@@ -178,19 +180,6 @@ class Release {
 
 Release gRelease;
 
-void SilentSdlLog(void*, int, SDL_LogPriority, const char*) {}
-
-// SDL stays quiet and leaves the signals to the console realization.
-bool StartAudioSubsystem() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_LogSetOutputFunction(SilentSdlLog, nullptr);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        RecordFailure("SDL_InitSubSystem(audio)", SDL_GetError());
-        return false;
-    }
-    return true;
-}
-
 std::array<float, kModChannels> CurrentGains() {
     const uint32_t packed = gVolumes.load(std::memory_order_relaxed);
     std::array<float, kModChannels> gains{};
@@ -231,23 +220,14 @@ void FillAudio(void* user, Uint8* stream, int bytes) {
 // Opens the audio output for the playback; false (and silent playback) when none opens.
 bool OpenOutput(Playback& playback, int32_t rateHz) {
     const QuietStandardError quiet;
-    if (!StartAudioSubsystem()) {
+    if (!player::StartAudioSubsystem(gLastFailure)) {
         NoteNoMusic(std::string("the audio output did not open: ") + SDL_GetError());
         return false;
     }
-    SDL_AudioSpec wanted{};
-    wanted.freq = rateHz;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
-    wanted.samples = kBufferFrames;
-    wanted.callback = FillAudio;
-    wanted.userdata = &playback;
-    SDL_AudioSpec obtained{};
-    // No changes allowed: SDL converts our rate and format to the device's.
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    const SDL_AudioDeviceID device =
+        player::OpenAudioOutput(rateHz, FillAudio, &playback, gLastFailure);
     if (device == 0) {
-        FailStart("SDL_OpenAudioDevice", SDL_GetError(),
-                  std::string("the audio output did not open: ") + SDL_GetError());
+        NoteNoMusic(std::string("the audio output did not open: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -379,16 +359,10 @@ void PlayerInit() {
     gPresent.fill(false);
     gPresent[kDevicePcSpeaker] = true;
     const QuietStandardError quiet;
-    if (!StartAudioSubsystem()) return;
-    SDL_AudioSpec wanted{};
-    wanted.freq = 10000;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
-    wanted.samples = kBufferFrames;
-    const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (probe == 0) {
-        RecordFailure("SDL_OpenAudioDevice", SDL_GetError());
-    } else {
+    if (!player::StartAudioSubsystem(gLastFailure)) return;
+    const SDL_AudioDeviceID probe =
+        player::OpenAudioOutput(kProbeRateHz, nullptr, nullptr, gLastFailure);
+    if (probe != 0) {
         gPresent[kDeviceSoundBlaster] = true;
         SDL_CloseAudioDevice(probe);
     }
