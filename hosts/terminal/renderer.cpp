@@ -6,7 +6,9 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <span>
 #include <string_view>
+#include <tuple>
 
 #include "hosts/text/cp437.h"
 
@@ -173,15 +175,87 @@ void Renderer::DrawFull(const DisplayModel& model, std::string& out) {
     PlaceCursor(model, out);
 }
 
+// The changed cells are painted twice from the same starting state, in row order and grouped by
+// pen, and the shorter is sent. Where the palette changed (a fade step), whole pens change at
+// once, and row order would switch back and forth between them at every run; grouped, each pen
+// is set once and its cells are reached with moves. Where a few cells changed, row order
+// usually wins by its shorter moves.
 void Renderer::DrawChanges(const DisplayModel& model, std::string& out) {
+    std::array<Cell, kColumns * kRows> next{};
+    std::array<int, kColumns * kRows> changed{};
+    int changes = 0;
     for (int index = 0; index < kColumns * kRows; ++index) {
-        const Cell cell = Resolve(model, index);
-        if (cell == shown_[index]) continue;
+        next[index] = Resolve(model, index);
+        if (next[index] != shown_[index]) changed[changes++] = index;
+    }
+    if (changes > 0) {
         if (cursorShown_ || !cursorShownKnown_) {
             out += "\x1b[?25l";  // no cursor flickers across the screen while cells change
             cursorShownKnown_ = true;
             cursorShown_ = false;
         }
+        const std::span<const int> rowOrder(changed.data(), static_cast<std::size_t>(changes));
+        const auto before = std::make_tuple(shown_, pen_, atColumn_, atRow_);
+        std::string byRow;
+        Paint(rowOrder, next, byRow);
+        const auto afterRows = std::make_tuple(pen_, atColumn_, atRow_);
+        std::tie(shown_, pen_, atColumn_, atRow_) = before;
+        std::array<int, kColumns * kRows> grouped{};
+        GroupByPen(rowOrder, next, std::span(grouped.data(), rowOrder.size()));
+        std::string byPen;
+        Paint(std::span(grouped.data(), rowOrder.size()), next, byPen);
+        if (byRow.size() <= byPen.size()) {
+            std::tie(pen_, atColumn_, atRow_) = afterRows;
+            out += byRow;
+        } else {
+            out += byPen;
+        }
+    }
+    PlaceCursor(model, out);
+}
+
+// The cells grouped by their background, in the order each background first appears; within
+// one, the blanks first (they fit any foreground), then by foreground and blink in the order
+// each first appears; row order within a group.
+void Renderer::GroupByPen(std::span<const int> cells,
+                          const std::array<Cell, kColumns * kRows>& next,
+                          std::span<int> order) const {
+    struct Keyed {
+        uint64_t key;
+        int index;
+    };
+    std::array<Keyed, kColumns * kRows> keyed{};
+    std::array<uint32_t, 8> backgrounds{};  // the colours of attribute bits 4-6
+    std::array<uint64_t, 32> pens{};        // the 16 foregrounds, each blinking or not
+    int backgroundCount = 0;
+    int penCount = 0;
+    const auto ordinal = [](auto& seen, int& count, auto value) {
+        const auto found = std::find(seen.begin(), seen.begin() + count, value);
+        if (found == seen.begin() + count) seen[count++] = value;
+        return static_cast<uint64_t>(found - seen.begin());
+    };
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const Cell& cell = next[cells[k]];
+        const uint64_t background = ordinal(backgrounds, backgroundCount, cell.background);
+        const uint64_t pen =
+            cell.foreground == kAnyColour
+                ? 0
+                : 1 + ordinal(pens, penCount,
+                              (uint64_t{cell.foreground} << 1) | (cell.blink ? 1u : 0u));
+        keyed[k] = {(background << 48) | (pen << 16) | static_cast<uint64_t>(cells[k]), cells[k]};
+    }
+    std::sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(cells.size()),
+              [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    for (std::size_t k = 0; k < cells.size(); ++k) order[k] = keyed[k].index;
+}
+
+// Paints the given changed cells in the given order. A gap of a few cells before the next one is
+// written again rather than skipped with a move when the cells there fit the pen: whatever they
+// show then (painted already in this frame or not yet), the terminal shows it too.
+void Renderer::Paint(std::span<const int> order, const std::array<Cell, kColumns * kRows>& next,
+                     std::string& out) {
+    for (const int index : order) {
+        const Cell& cell = next[index];
         const int column = index % kColumns;
         const int row = index / kColumns;
         if (atRow_ == row && atColumn_ >= 0 && column > atColumn_ &&
@@ -200,7 +274,6 @@ void Renderer::DrawChanges(const DisplayModel& model, std::string& out) {
         shown_[index] = cell;
         PutCell(cell, column, row, out);
     }
-    PlaceCursor(model, out);
 }
 
 void Renderer::PutCell(const Cell& cell, int column, int row, std::string& out) {

@@ -1,10 +1,12 @@
 // The renderer: turns the display model into the bytes that show it in a terminal. It keeps the
-// last frame it drew and sends only the cells whose glyph or shown colours changed, one SGR per
-// run of equal colours, with cursor moves only where the next changed cell is not under it.
+// last frame it drew and sends only the cells whose glyph or shown colours changed, in row order
+// or grouped by colours, whichever is shorter, with an SGR only where the colours change and
+// cursor moves only where the next changed cell is not under it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/display.h"
@@ -76,6 +78,10 @@ class Renderer {
     Cell Resolve(const DisplayModel& model, int index) const;
     void DrawFull(const DisplayModel& model, std::string& out);
     void DrawChanges(const DisplayModel& model, std::string& out);
+    void GroupByPen(std::span<const int> cells, const std::array<Cell, kColumns * kRows>& next,
+                    std::span<int> order) const;
+    void Paint(std::span<const int> order, const std::array<Cell, kColumns * kRows>& next,
+               std::string& out);
     bool PenFits(const Cell& cell) const;
     void PutCell(const Cell& cell, int column, int row, std::string& out);
     void MoveTo(int column, int row, std::string& out);
