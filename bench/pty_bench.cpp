@@ -222,11 +222,13 @@ void WaitForExit(Session& s, uint64_t timeoutNs) {
 }
 
 // utime + stime of a process in seconds.
-double ProcessCpuSeconds(pid_t pid) {
+double ProcessCpuSeconds(pid_t pid, const std::string& name) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) Fail("cannot read /proc/" + std::to_string(pid) + "/stat");
+    if (paren == std::string::npos) {
+        Fail(name + ": cannot read /proc/" + std::to_string(pid) + "/stat (it has ended)");
+    }
     std::istringstream fields(stat.substr(paren + 2));
     std::string field;
     unsigned long long utime = 0;
@@ -383,6 +385,20 @@ struct Watch {
     bool done = false;
 };
 
+// A program that ended before it was measured: how it ended and the last it wrote, printable.
+std::string EndedEarly(const Session& s) {
+    std::string said;
+    for (const char c :
+         std::string_view(s.tail).substr(s.tail.size() > 300 ? s.tail.size() - 300 : 0)) {
+        said += c >= 0x20 && c < 0x7F ? std::string(1, c) : c == '\x1b' ? "\\e" : ".";
+    }
+    const std::string how = WIFEXITED(s.status)
+                                ? "exit code " + std::to_string(WEXITSTATUS(s.status))
+                            : WIFSIGNALED(s.status) ? "signal " + std::to_string(WTERMSIG(s.status))
+                                                    : "status " + std::to_string(s.status);
+    return s.name + ": ended (" + how + ") before it was measured; its last output: " + said;
+}
+
 // Stages: 0 wait for the device prompt and answer it; 1 settle (and for the questionnaire,
 // Enter and wait until the screen stands still); 2 measure; 3 leave; 4 ended.
 void Step(Watch& w, uint64_t seconds, uint64_t escAfterNs) {
@@ -421,13 +437,15 @@ void Step(Watch& w, uint64_t seconds, uint64_t escAfterNs) {
                 }
                 if (now - s.lastOutputNs < 3 * kNsPerSecond) return;
             }
+            if (s.exited) Fail(EndedEarly(s));
             w.windowStartNs = now;
-            w.cpuStart = ProcessCpuSeconds(s.pid);
+            w.cpuStart = ProcessCpuSeconds(s.pid, s.name);
             w.stage = 2;
             return;
         case 2:
             if (now - w.windowStartNs < seconds * kNsPerSecond) return;
-            w.cpuSeconds = ProcessCpuSeconds(s.pid) - w.cpuStart;
+            if (s.exited) Fail(EndedEarly(s));
+            w.cpuSeconds = ProcessCpuSeconds(s.pid, s.name) - w.cpuStart;
             w.wallSeconds = static_cast<double>(now - w.windowStartNs) / 1e9;
             if (w.plan == Plan::kMenu) {
                 TypeKeys(s, "\x1b");
@@ -507,7 +525,7 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
     }
     Started(busy);
     const uint64_t busyStart = NowNs();
-    const double busyCpuStart = ProcessCpuSeconds(busy);
+    const double busyCpuStart = ProcessCpuSeconds(busy, "busy loop");
     double busyCpu = -1;
     double busyWall = 0;
     for (;;) {
@@ -518,7 +536,7 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
             allDone = allDone && w.done;
         }
         if (busyCpu < 0 && NowNs() - busyStart >= seconds * kNsPerSecond) {
-            busyCpu = ProcessCpuSeconds(busy) - busyCpuStart;
+            busyCpu = ProcessCpuSeconds(busy, "busy loop") - busyCpuStart;
             busyWall = static_cast<double>(NowNs() - busyStart) / 1e9;
             kill(busy, SIGKILL);
             waitpid(busy, nullptr, 0);
@@ -577,10 +595,15 @@ int main(int argc, char** argv) {
     const bool timing = argc == 6 && std::strcmp(argv[1], "timing") == 0;
     const bool waiting = argc == 6 && std::strcmp(argv[1], "waiting") == 0;
     try {
-        if (timing) RunTiming(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
-        if (waiting) {
-            RunWaiting(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10),
-                       std::strtoull(argv[5], nullptr, 10));
+        // The programs start in folders of their own, so relative names are made whole first.
+        if (timing || waiting) {
+            const std::string program = std::filesystem::absolute(argv[2]).string();
+            const std::filesystem::path folder = std::filesystem::absolute(argv[3]);
+            if (timing) RunTiming(program, folder, std::atoi(argv[4]), std::atoi(argv[5]));
+            if (waiting) {
+                RunWaiting(program, folder, std::strtoull(argv[4], nullptr, 10),
+                           std::strtoull(argv[5], nullptr, 10));
+            }
         }
     } catch (const std::exception& error) {
         Fail(error.what());
