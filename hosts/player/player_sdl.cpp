@@ -1,7 +1,7 @@
 // The module player over libopenmpt and SDL2 audio. Threads: the program's thread calls the
 // five operations; once a module plays, the SDL audio callback thread owns the renderer and the
 // shaper until StopMusic silences it and hands the playback to the release thread, which closes
-// the device and frees the module. Volumes cross in one atomic word, the stop in one flag.
+// the device and frees the module. Volumes cross in the volume timeline, the stop in one flag.
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -25,6 +26,7 @@
 #include "hosts/player/output_character.h"
 #include "hosts/player/player_state.h"
 #include "hosts/player/renderer.h"
+#include "hosts/player/volume_timeline.h"
 #include "platform/data_search.h"
 #include "platform/lifecycle.h"
 #include "platform/player.h"
@@ -45,6 +47,7 @@ struct Playback {
     std::unique_ptr<player::ModuleRenderer> renderer;
     std::optional<player::OutputShaper> shaper;
     std::vector<float> mix;
+    uint64_t bufferNs = 0;  // the period of one audio buffer at the playback's rate
     SDL_AudioDeviceID device = 0;
     std::atomic<bool> stopped{false};  // set by StopMusic: every later buffer is silence
 };
@@ -57,9 +60,15 @@ std::string gLastFailure;
 std::atomic<bool> gRenderFailed{false};
 constexpr std::string_view kRenderFailure = "openmpt::module::read: failed during playback";
 
-// The four volumes, one byte each, channel one in the low byte. Every channel starts at full
-// volume until the program sets its own.
-std::atomic<uint32_t> gVolumes{0xFFFFFFFFu};
+// The four volumes as the program set them and when. Every channel starts at full volume until
+// the program sets its own.
+player::VolumeTimeline gVolumes;
+
+uint64_t NowNs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
 
 void RecordFailureIn(std::string& record, std::string_view call, std::string_view reason) {
     record.assign(call);
@@ -180,8 +189,7 @@ class Release {
 
 Release gRelease;
 
-std::array<float, kModChannels> CurrentGains() {
-    const uint32_t packed = gVolumes.load(std::memory_order_relaxed);
+std::array<float, kModChannels> GainsOf(player::PackedVolumes packed) {
     std::array<float, kModChannels> gains{};
     for (int channel = 0; channel < kModChannels; ++channel) {
         gains[channel] = static_cast<float>(packed >> (8 * channel) & 0xFF) / kVolumeScale;
@@ -189,31 +197,50 @@ std::array<float, kModChannels> CurrentGains() {
     return gains;
 }
 
-// The audio callback: the next samples of the module at the volumes as they stand, taken once
-// per buffer. No exception may leave it (SDL calls it from C); a failed render leaves the rest
-// silent, and so does the stop.
+// The audio callback: the next samples of the module, each volume change since the last buffer
+// placed where it falls in this one (see VolumeTimeline). No exception may leave it (SDL calls
+// it from C); a failed render leaves the rest silent, and so does the stop.
 void FillAudio(void* user, Uint8* stream, int bytes) {
     auto& playback = *static_cast<Playback*>(user);
     auto* out = reinterpret_cast<int16_t*>(stream);
-    std::size_t frames = static_cast<std::size_t>(bytes) / sizeof(int16_t);
+    const std::size_t frames = static_cast<std::size_t>(bytes) / sizeof(int16_t);
+    if (frames == 0) return;
     if (playback.stopped.load(std::memory_order_acquire) ||
         gRenderFailed.load(std::memory_order_relaxed)) {
         std::fill(out, out + frames, int16_t{0});
         return;
     }
-    const auto gains = CurrentGains();
+    struct Segment {
+        std::size_t frame;
+        player::PackedVolumes volumes;
+    };
+    std::array<Segment, player::VolumeTimeline::kHeld + 2> segments{};
+    std::size_t count = 0;
+    segments[count++] = {0, gVolumes.Current()};
+    gVolumes.Take(NowNs(), playback.bufferNs, frames,
+                  [&](std::size_t frame, player::PackedVolumes volumes) {
+                      if (segments[count - 1].frame == frame) {
+                          segments[count - 1].volumes = volumes;
+                      } else {
+                          segments[count++] = {frame, volumes};
+                      }
+                  });
+    std::size_t done = 0;
     try {
-        while (frames > 0) {
-            const std::size_t chunk = std::min(frames, playback.mix.size());
-            const std::span<float> mix(playback.mix.data(), chunk);
-            playback.renderer->Render(gains, mix);
-            playback.shaper->Shape(mix, std::span<int16_t>(out, chunk));
-            out += chunk;
-            frames -= chunk;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t end = k + 1 < count ? segments[k + 1].frame : frames;
+            const auto gains = GainsOf(segments[k].volumes);
+            while (done < end) {
+                const std::size_t chunk = std::min(end - done, playback.mix.size());
+                const std::span<float> mix(playback.mix.data(), chunk);
+                playback.renderer->Render(gains, mix);
+                playback.shaper->Shape(mix, std::span<int16_t>(out + done, chunk));
+                done += chunk;
+            }
         }
     } catch (const std::exception&) {
         gRenderFailed.store(true, std::memory_order_relaxed);
-        std::fill(out, out + frames, int16_t{0});
+        std::fill(out + done, out + frames, int16_t{0});
     }
 }
 
@@ -338,6 +365,8 @@ uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::str
         }
         playback.renderer = std::move(loaded.renderer);
         playback.mix.assign(kBufferFrames, 0.0f);
+        playback.bufferNs =
+            static_cast<uint64_t>(kBufferFrames) * 1'000'000'000u / static_cast<uint64_t>(rateHz);
     } catch (const std::bad_alloc&) {
         FailStart("PlayModule", "out of memory", "out of memory for " + std::string(fileName));
         return kPlayStatusNoMemory;
@@ -377,7 +406,7 @@ void SetVolumes(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16_t v
     for (int channel = 0; channel < kModChannels; ++channel) {
         packed |= static_cast<uint32_t>(std::min(volumes[channel], kMaxVolume)) << (8 * channel);
     }
-    gVolumes.store(packed, std::memory_order_relaxed);
+    gVolumes.Set(packed, NowNs());
 }
 
 // Only noVolumeSlide 0 is served: every effect of the module plays, volume slides included.
@@ -407,6 +436,7 @@ void PlayModule(uint16_t& status, uint16_t device, uint16_t rate, uint16_t /*noV
                                                       : player::OutputCharacter::kSoundBlaster;
     gPlayback->shaper.emplace(character, rateHz);
     gRenderFailed.store(false, std::memory_order_relaxed);
+    gVolumes.Restart();  // no callback runs yet: it starts at the volumes set before
     if (!OpenOutput(*gPlayback, rateHz)) return;
     SDL_PauseAudioDevice(gPlayback->device, 0);
 }

@@ -11,9 +11,10 @@ namespace corvo::player {
 
 // Frames per audio callback. Each buffer wakes SDL's audio thread, the largest cost of playback
 // once the library renders ahead, so the buffer is long: 1,024 frames at 10,000 Hz are 102 ms,
-// about ten wake-ups a second. A volume change is taken at the next buffer and ramped across it
-// (see ModuleRenderer), so the music fade's 10 ms steps are heard as one smooth slope instead of
-// ten at a time. SDL's close also sleeps two buffers to drain (on the release thread).
+// about ten wake-ups a second. The volume changes made since the last buffer are placed in the
+// next one where they fell in time (see VolumeTimeline), so the music fade's 10 ms steps are
+// heard 10 ms apart, each one buffer after it was made, instead of ten at once at the next
+// buffer. SDL's close also sleeps two buffers to drain (on the release thread).
 constexpr int kOutputBufferFrames = 1024;
 
 // The last failing call with its reason, e.g. "SDL_OpenAudioDevice: ...", or empty.

@@ -1,5 +1,5 @@
 // Loading a module into one library instance, rendering it ahead and handing the samples out
-// with a ramped gain.
+// with their gain.
 #include "hosts/player/renderer.h"
 
 #include <algorithm>
@@ -52,30 +52,17 @@ void ModuleRenderer::SetChannelShares(const std::array<float, kModChannels>& gai
 }
 
 void ModuleRenderer::Render(const std::array<float, kModChannels>& gains, std::span<float> out) {
-    const float target = *std::max_element(gains.begin(), gains.end());
-    SetChannelShares(gains, target);
-    const float from = gain_ < 0.0f ? target : gain_;
-    const float step = (target - from) / static_cast<float>(out.size());
-    std::size_t index = 0;
+    const float gain = *std::max_element(gains.begin(), gains.end());
+    SetChannelShares(gains, gain);
     for (std::size_t done = 0; done < out.size();) {
         if (nextFrame_ == kAheadFrames) RenderAhead();
         const std::size_t frames = std::min(kAheadFrames - nextFrame_, out.size() - done);
         const float* samples = ahead_.data() + nextFrame_;
         float* mix = out.data() + done;
-        if (from == target) {
-            for (std::size_t i = 0; i < frames; ++i) mix[i] = target * samples[i];
-        } else {
-            for (std::size_t i = 0; i < frames; ++i) {
-                ++index;
-                const float gain =
-                    index == out.size() ? target : from + step * static_cast<float>(index);
-                mix[i] = gain * samples[i];
-            }
-        }
+        for (std::size_t i = 0; i < frames; ++i) mix[i] = gain * samples[i];
         nextFrame_ += frames;
         done += frames;
     }
-    if (!out.empty()) gain_ = target;
 }
 
 double ModuleRenderer::SongSeconds() const { return module_->get_duration_seconds(); }

@@ -1,6 +1,5 @@
 // The player's render path: a loaded module rendered to mono samples at the output rate with a
-// gain that ramps from one call to the next. The audio callback drives it, and so can a test,
-// faster than real time.
+// gain per channel. The audio callback drives it, and so can a test, faster than real time.
 #pragma once
 
 #include <array>
@@ -32,13 +31,9 @@ constexpr int32_t kMaxRateHz = 48000;
 // One library instance renders the whole mix ahead, unscaled, in blocks of kAheadFrames; the
 // gain is applied here when Render hands samples out. The library's own volumes round to whole
 // 64ths and take effect only at its next tick (up to 20 ms later), which makes a 63-step fade
-// audibly coarse; our gain is exact. Rendering ahead lets the library run less than once a
-// second instead of at every audio callback (each run after a sleep starts on cold caches and
-// costs many times a hot one).
-//
-// The gain of a Render moves in a straight line from where the last one ended to the new gain,
-// reaching it at the last sample, so a volume step set during a long buffer is heard across it
-// rather than all at its end.
+// audibly coarse; our gain is exact and takes effect at the first sample of the next Render.
+// Rendering ahead lets the library run less than once a second instead of at every audio
+// callback (each run after a sleep starts on cold caches and costs many times a hot one).
 //
 // The program sets the four channels to one level together; then the gain is that level and the
 // mix is the library's own, exactly. Unequal gains are honoured as well: the loudest sets the
@@ -51,9 +46,8 @@ class ModuleRenderer {
     ModuleRenderer(const ModuleRenderer&) = delete;
     ModuleRenderer& operator=(const ModuleRenderer&) = delete;
 
-    // Fills out with the next samples at the given channel gains (volume / 256), the mix's gain
-    // ramped from the last Render's (the first Render starts at its own). After the end of a
-    // module that does not loop, silence.
+    // Fills out with the next samples at the given channel gains (volume / 256), from its first
+    // sample. After the end of a module that does not loop, silence.
     void Render(const std::array<float, kModChannels>& gains, std::span<float> out);
 
     // The length of one pass through the song.
@@ -72,7 +66,6 @@ class ModuleRenderer {
     int32_t rateHz_ = 0;
     std::vector<float> ahead_;
     std::size_t nextFrame_ = kAheadFrames;  // the first frame held that is not handed out yet
-    float gain_ = -1.0f;                    // where the last Render ended; negative before one
     std::array<float, kModChannels> shares_ = {1.0f, 1.0f, 1.0f, 1.0f};  // the library's
 };
 

@@ -1,6 +1,6 @@
 // The player's render path driven directly, faster than real time: the header length check,
-// the one-instance mix against the four one-channel instances, the gain's ramp, looping and the
-// output characters of the two devices.
+// the one-instance mix against the four one-channel instances, the gains, looping and the output
+// characters of the two devices.
 #include "hosts/player/renderer.h"
 
 #include <gtest/gtest.h>
@@ -202,10 +202,10 @@ TEST(ModuleRenderer, UnequalGainsSoundEachChannelAtItsShare) {
     EXPECT_LT(difference / static_cast<double>(frames), 1e-4);
 }
 
-// Each Render ramps the gain from where the last one ended to its own, reaching it at its last
-// sample: callbacks of the output's size, odd sizes, long ones and ones that cross a block of
+// The module is rendered ahead in blocks, but each Render applies the gains it is given from its
+// first sample: calls of the callback's size, odd sizes, long ones and ones that cross a block of
 // the render-ahead, against the same module at a steady full gain.
-TEST(ModuleRenderer, EachRenderRampsTheGainToItsOwn) {
+TEST(ModuleRenderer, EveryRenderTakesItsOwnGainFromItsFirstSample) {
     const auto module = playertest::CommittedModule();
     auto steady = Load(module);
     auto renderer = Load(module);
@@ -214,11 +214,10 @@ TEST(ModuleRenderer, EachRenderRampsTheGainToItsOwn) {
         float gain;
     };
     const Call calls[] = {
-        {1024, 1.0f},        {1024, 0.0f},        {1024, 0.0f},  {1024, 0.5f},
-        {1, 0.25f},          {3000, 0.25f},       {9000, 0.75f}, {9000, 199.0f / 256},
-        {1024, 62.0f / 256}, {1024, 61.0f / 256}, {20000, 1.0f},
+        {1024, 1.0f},        {1024, 0.0f},         {100, 0.5f},          {1, 0.25f},
+        {3000, 0.75f},       {9000, 199.0f / 256}, {9000, 100.0f / 256}, {1024, 62.0f / 256},
+        {1024, 61.0f / 256}, {20000, 1.0f},
     };
-    float from = calls[0].gain;
     double heard = 0.0;
     std::size_t frames = 0;
     for (const auto& call : calls) {
@@ -227,14 +226,10 @@ TEST(ModuleRenderer, EachRenderRampsTheGainToItsOwn) {
         std::vector<float> out(call.frames);
         renderer->Render({call.gain, call.gain, call.gain, call.gain}, out);
         for (std::size_t i = 0; i < out.size(); ++i) {
-            const float gain = from + (call.gain - from) * static_cast<float>(i + 1) /
-                                          static_cast<float>(call.frames);
-            ASSERT_NEAR(out[i], gain * reference[i], 1e-6f)
-                << call.frames << " frames to " << call.gain << ", sample " << i;
+            ASSERT_FLOAT_EQ(out[i], call.gain * reference[i])
+                << call.frames << " frames at " << call.gain << ", sample " << i;
             heard += std::abs(out[i]);
         }
-        ASSERT_FLOAT_EQ(out.back(), call.gain * reference.back()) << call.frames << " frames";
-        from = call.gain;
         frames += call.frames;
     }
     EXPECT_GT(heard / static_cast<double>(frames), 0.01) << "the module is silent";
@@ -286,12 +281,10 @@ TEST(ModuleRenderer, WithoutLoopingTheSongEndsInSilence) {
     EXPECT_EQ(Rms(RenderSeconds(*renderer, 5.0)), 0.0);
 }
 
-// Volume 0 is silence from the end of the one buffer that ramps down to it.
-TEST(ModuleRenderer, VolumeZeroSilencesAfterOneBufferAndTheMusicComesBack) {
+TEST(ModuleRenderer, VolumeZeroSilencesAtOnceAndTheMusicComesBack) {
     const auto module = playertest::CommittedModule();
     auto renderer = Load(module);
     RenderSeconds(*renderer, 3.0);
-    EXPECT_GT(Rms(RenderSeconds(*renderer, 0.1, {})), 0.0) << "the ramp down";
     EXPECT_EQ(Rms(RenderSeconds(*renderer, 2.0, {})), 0.0);
     EXPECT_GT(Rms(RenderSeconds(*renderer, 2.0)), 0.05);
 }
