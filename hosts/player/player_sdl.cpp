@@ -229,7 +229,7 @@ void FillAudio(void* user, Uint8* stream, int bytes) {
     try {
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t end = k + 1 < count ? segments[k + 1].frame : frames;
-            const auto gains = GainsOf(segments[k].volumes);
+            const auto gains = playback.shaper->Balanced(GainsOf(segments[k].volumes));
             while (done < end) {
                 const std::size_t chunk = std::min(end - done, playback.mix.size());
                 const std::span<float> mix(playback.mix.data(), chunk);

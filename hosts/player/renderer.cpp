@@ -41,10 +41,12 @@ void ModuleRenderer::RenderAhead() {
 }
 
 // The channels' volumes in the library, relative to the loudest; all 1 (the library's own full
-// mix, untouched) when the four are equal. Set only when they change.
+// mix, untouched) when the four are equal. Set only when they change; at silence they stay as
+// they are, so a fade to 0 and back keeps a device's balance.
 void ModuleRenderer::SetChannelShares(const std::array<float, kModChannels>& gains, float loudest) {
+    if (loudest <= 0.0f) return;
     for (int channel = 0; channel < kModChannels; ++channel) {
-        const float share = loudest > 0.0f ? gains[channel] / loudest : 1.0f;
+        const float share = gains[channel] / loudest;
         if (share == shares_[channel]) continue;
         interactive_->set_channel_volume(channel, share);
         shares_[channel] = share;

@@ -35,10 +35,12 @@ constexpr int32_t kMaxRateHz = 48000;
 // Rendering ahead lets the library run less than once a second instead of at every audio
 // callback (each run after a sleep starts on cold caches and costs many times a hot one).
 //
-// The program sets the four channels to one level together; then the gain is that level and the
-// mix is the library's own, exactly. Unequal gains are honoured as well: the loudest sets the
-// gain and the library's channel volumes carry the others relative to it, in its 64ths, from
-// the next block rendered ahead.
+// The program sets the four channels to one level together; for the Sound Blaster the gains are
+// then equal, the gain is that level and the mix is the library's own, exactly. The PC speaker
+// mixes the channels in a balance of its own (OutputShaper::Balanced): unequal gains. The
+// loudest sets the gain, exact at every sample, and the library's channel volumes carry the
+// others relative to it, in its 64ths (within 0.07 dB), from the next block rendered ahead. A
+// fade keeps the ratios, so only the exact gain moves.
 class ModuleRenderer {
   public:
     ModuleRenderer(std::unique_ptr<openmpt::module_ext> module, int32_t rateHz);

@@ -180,26 +180,45 @@ TEST(ModuleRenderer, OneInstanceRendersTheFourChannelsSumWithinMinus100Db) {
     }
 }
 
-// The program never sets the channels apart, but the player honours it: the loudest channel's
-// gain and the others in the library's 64ths of it, from a fresh start.
+// Channels mixed apart (the PC speaker's balance, or any other) are carried by the library's
+// channel volumes relative to the loudest, within their 64ths; a fade to a lower level keeps
+// the ratios and scales them exactly.
 TEST(ModuleRenderer, UnequalGainsSoundEachChannelAtItsShare) {
     const auto module = playertest::CommittedModule();
-    const std::size_t frames = 10 * kRateHz;
-    const auto channels = ChannelsAlone(module, frames);
-    const std::array<float, kModChannels> gains = {0.5f, 0.0f, 0.25f, 0.0f};
-    auto renderer = Load(module);
-    std::vector<float> out(frames);
-    renderer->Render(gains, out);
-    double difference = 0.0;
-    std::vector<float> expected(frames);
-    for (std::size_t i = 0; i < frames; ++i) {
+    const std::size_t half = 5 * kRateHz;
+    const auto channels = ChannelsAlone(module, 2 * half);
+    const OutputShaper speaker(OutputCharacter::kPcSpeaker, kRateHz);
+    struct Case {
+        const char* what;
+        std::array<float, kModChannels> gains;
+    };
+    const Case cases[] = {
+        {"one channel at half, one at a quarter, two silent", {0.5f, 0.0f, 0.25f, 0.0f}},
+        {"the PC speaker's balance", speaker.Balanced(kFull)},
+    };
+    for (const auto& c : cases) {
+        auto renderer = Load(module);
+        std::vector<float> out(2 * half);
+        std::array<float, kModChannels> faded{};
         for (int channel = 0; channel < kModChannels; ++channel) {
-            expected[i] += gains[channel] * channels[channel][i];
+            faded[channel] = c.gains[channel] * 62.0f / 256.0f;
         }
-        difference += std::abs(out[i] - expected[i]);
+        renderer->Render(c.gains, std::span(out).first(half));
+        renderer->Render(faded, std::span(out).subspan(half));
+        double difference = 0.0;
+        double heard = 0.0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const auto& gains = i < half ? c.gains : faded;
+            float expected = 0.0f;
+            for (int channel = 0; channel < kModChannels; ++channel) {
+                expected += gains[channel] * channels[channel][i];
+            }
+            difference += std::abs(out[i] - expected);
+            heard += std::abs(expected);
+        }
+        EXPECT_GT(heard / static_cast<double>(out.size()), 0.001) << c.what;
+        EXPECT_LT(difference / heard, 0.01) << c.what << ": " << difference / heard;
     }
-    EXPECT_GT(Rms(expected), 0.01);
-    EXPECT_LT(difference / static_cast<double>(frames), 1e-4);
 }
 
 // The module is rendered ahead in blocks, but each Render applies the gains it is given from its
@@ -314,18 +333,19 @@ double SineThroughDb(OutputCharacter character, double hz, float amplitude) {
     return 10.0 * std::log10(sum / static_cast<double>(out.size() / 2) / (32768.0 * 32768.0));
 }
 
-// The speaker's cone passes almost nothing below 300 Hz and peaks near 2 kHz, against 1 kHz.
-TEST(OutputShaper, ThePcSpeakerDropsTheLowsAndPeaksNearTwoKilohertz) {
-    const double reference = SineThroughDb(OutputCharacter::kPcSpeaker, 1000.0, 0.2f);
-    EXPECT_GT(reference, -20.0) << "a 1 kHz tone is hardly heard";
+// The speaker's cone passes almost nothing below 300 Hz and peaks near 1.1 kHz, below the lead's
+// presence band, against 600 Hz.
+TEST(OutputShaper, ThePcSpeakerDropsTheLowsAndPeaksBelowTheLeadsPresence) {
+    const double reference = SineThroughDb(OutputCharacter::kPcSpeaker, 600.0, 0.2f);
+    EXPECT_GT(reference, -20.0) << "a 600 Hz tone is hardly heard";
     struct Case {
         double hz;
         double lowestDb;
         double highestDb;
     };
     const Case cases[] = {
-        {60.0, -200.0, -30.0}, {100.0, -200.0, -30.0}, {150.0, -200.0, -20.0},
-        {300.0, -9.0, -3.0},   {2000.0, 2.0, 7.0},     {4000.0, -6.0, 2.0},
+        {60.0, -200.0, -30.0}, {100.0, -200.0, -30.0}, {150.0, -200.0, -20.0}, {300.0, -9.0, -2.0},
+        {1100.0, 2.0, 6.0},    {2000.0, -1.0, 3.0},    {4000.0, -8.0, -1.0},
     };
     for (const auto& c : cases) {
         const double relative = SineThroughDb(OutputCharacter::kPcSpeaker, c.hz, 0.2f) - reference;
@@ -338,6 +358,21 @@ TEST(OutputShaper, ThePcSpeakerDropsTheLowsAndPeaksNearTwoKilohertz) {
                     20.0 * std::log10(0.2 / std::sqrt(2.0)), 0.3)
             << hz << " Hz";
     }
+}
+
+// The speaker mixes the lead under the drums and bass it would drown; the Sound Blaster mixes
+// every channel as the program sets it, and a silenced channel stays silent on both.
+TEST(OutputShaper, EachDeviceBalancesTheChannelsItsOwnWay) {
+    const std::array<float, kModChannels> volumes = {1.0f, 0.5f, 1.0f, 0.0f};
+    const auto blaster = OutputShaper(OutputCharacter::kSoundBlaster, kRateHz).Balanced(volumes);
+    EXPECT_EQ(blaster, volumes);
+    const auto speaker = OutputShaper(OutputCharacter::kPcSpeaker, kRateHz).Balanced(volumes);
+    EXPECT_LT(speaker[2], volumes[2]) << "the lead";
+    EXPECT_GT(speaker[0], volumes[0]) << "the drums";
+    EXPECT_GT(speaker[1], volumes[1]) << "the bass";
+    EXPECT_EQ(speaker[3], 0.0f);
+    const std::array<float, kModChannels> silent{};
+    EXPECT_EQ(OutputShaper(OutputCharacter::kPcSpeaker, kRateHz).Balanced(silent), silent);
 }
 
 TEST(OutputShaper, ThePcSpeakersQuietSignalsAndSilenceStaySilent) {
