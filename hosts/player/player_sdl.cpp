@@ -138,7 +138,7 @@ class QuietStandardError {
 };
 
 // Closes a stopped playback's output and frees it. SDL's close joins its audio thread, which
-// sleeps two buffer periods after its last buffer (about 100 ms), so this runs on a thread of
+// sleeps two buffer periods after its last buffer (about 200 ms), so this runs on a thread of
 // its own and StopMusic returns at once. The program's thread joins it before it opens audio
 // again and in the end hook; the destructor joins it on any other way out of the process.
 class Release {
