@@ -1,5 +1,5 @@
 // The end hooks (a fixed table, run last-in first-out, each once), the end notes, the request to
-// terminate, and the standard descriptors checked at start.
+// terminate, the one order of the end, and the standard descriptors checked at start.
 #include "platform/lifecycle.h"
 
 #include <fcntl.h>
@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace corvo::lifecycle {
 namespace {
@@ -19,8 +21,23 @@ int gHookCount = 0;
 std::array<std::string, kMaxEndNotes> gNotes;
 int gNoteCount = 0;
 bool gNotesWritten = false;
+const char* gProgramName = "corvo";
 
 volatile sig_atomic_t gTerminationSignal = 0;
+bool gEnding = false;
+
+// Writes everything to the descriptor; false with errno set when a write failed.
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (RetryInterrupted()) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 }  // namespace
 
 void AddEndHook(EndHook hook) {
@@ -53,11 +70,17 @@ std::span<const std::string> EndNotes() {
     return std::span<const std::string>(gNotes.data(), static_cast<std::size_t>(gNoteCount));
 }
 
+void SetProgramName(const char* name) { gProgramName = name; }
+
+const char* ProgramName() { return gProgramName; }
+
 void WriteEndNotes() {
     if (gNotesWritten) return;
     gNotesWritten = true;
     // Standard error is the last place to tell anything: a failed write has no one left to tell.
-    for (const std::string& note : EndNotes()) std::fprintf(stderr, "corvo: %s\n", note.c_str());
+    for (const std::string& note : EndNotes()) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName(), note.c_str());
+    }
     std::fflush(stderr);
 }
 
@@ -74,6 +97,51 @@ void RequestTermination(int signalNumber) {
 int TerminationRequested() { return gTerminationSignal; }
 
 bool RetryInterrupted() { return errno == EINTR && gTerminationSignal == 0; }
+
+void End(GiveBack giveBack, int exitCode, std::string_view message, MessageTo to) {
+    gEnding = true;
+    RunEndHooks();
+    giveBack();
+    if (to == MessageTo::kStandardError) {
+        std::fwrite(message.data(), 1, message.size(), stderr);
+    } else if (!message.empty()) {
+        // Whatever the C library holds for standard output goes first, in its order.
+        std::fflush(stdout);
+        if (!WriteAll(STDOUT_FILENO, message)) {
+            std::fprintf(stderr, "%s: cannot write the error message to standard output: %s\n",
+                         ProgramName(), std::strerror(errno));
+        }
+    }
+    WriteEndNotes();
+    std::exit(exitCode);
+}
+
+bool Ending() { return gEnding; }
+
+void EndBySignal(GiveBack giveBack, int signalNumber) {
+    End(giveBack, kExitSignalBase + signalNumber);
+}
+
+void EndOnError(GiveBack giveBack, int exitCode, std::string_view message) {
+    if (const int signalNumber = TerminationRequested(); signalNumber != 0 && !gEnding) {
+        EndBySignal(giveBack, signalNumber);
+    }
+    End(giveBack, exitCode, message);
+}
+
+void WriteStandardOutputOrEnd(GiveBack giveBack, std::string_view bytes) {
+    if (WriteAll(STDOUT_FILENO, bytes)) return;
+    const int error = errno;
+    // A reader that stopped reading, and a signal to end meanwhile.
+    if (const int signalNumber = TerminationRequested(); signalNumber != 0) {
+        EndBySignal(giveBack, signalNumber);
+    }
+    if (error == EPIPE) EndBySignal(giveBack, SIGPIPE);  // the reader went away
+    End(giveBack, 1,
+        std::string(ProgramName()) +
+            ": cannot write to standard output: " + std::string(std::strerror(error)) + "\n",
+        MessageTo::kStandardError);
+}
 
 int OpenClosedStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

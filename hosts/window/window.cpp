@@ -4,6 +4,7 @@
 // sigwait and handed to the main thread as an SDL event.
 #include "hosts/window/window.h"
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 
 #include "hosts/found/found_display.h"
 #include "hosts/raster/raster.h"
+#include "hosts/window/error_screen.h"
 #include "hosts/window/key_translator.h"
 #include "platform/display.h"
 #include "platform/lifecycle.h"
@@ -31,7 +33,6 @@ namespace corvo {
 namespace {
 
 constexpr char kTitle[] = "Corvo Application Generator";
-constexpr int kExitSignalBase = 128;
 constexpr uint64_t kNsPerMs = 1'000'000;
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
 // The picture is 4:3, as the monitor showed the 720 x 400 mode.
@@ -41,7 +42,10 @@ constexpr int kAspectHeight = 3;
 // mode's own height.
 constexpr int kStartHeightPercent = 80;
 constexpr int kMinimumHeight = raster::kFrameHeight;
-constexpr std::array<int, 4> kEndSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+// How long the error stop's message stays in the window when no terminal is there to show it.
+constexpr uint64_t kErrorShownMs = 8000;
+constexpr int kQuietMs = 50;
+constexpr uint64_t kQuietLimitMs = 1000;
 
 SDL_Window* gWindow = nullptr;
 SDL_Renderer* gRenderer = nullptr;
@@ -64,8 +68,15 @@ const DisplayModel* gShown = &gFound;
 // The texture is current, but the window must show it again (resized, exposed, full screen).
 bool gCopyAgain = false;
 
+bool HasControllingTerminal() {
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return false;
+    close(tty);
+    return true;
+}
+
 [[noreturn]] void FailOpen(const char* what, const char* why) {
-    std::fprintf(stderr, "corvo: %s: %s\n", what, why);
+    std::fprintf(stderr, "%s: %s: %s\n", lifecycle::ProgramName(), what, why);
     std::exit(1);
 }
 
@@ -80,19 +91,10 @@ void CloseWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// The end hooks (each runs once, however often an end is reached), then the window closed; the
-// end notes follow on standard error.
-void Finish() {
-    lifecycle::RunEndHooks();
-    CloseWindow();
-}
-
 // Ends the program the way a signal asks: end hooks, window closed, 128 + the signal number.
 // Closing the window ends it as a hangup.
 [[noreturn]] void EndBySignal(int signalNumber) {
-    Finish();
-    lifecycle::WriteEndNotes();
-    std::exit(kExitSignalBase + signalNumber);
+    lifecycle::EndBySignal(CloseWindow, signalNumber);
 }
 
 // When frame k of the display's refresh begins on the monotonic clock.
@@ -261,48 +263,87 @@ void Bell() { SDL_FlashWindow(gWindow, SDL_FLASH_BRIEFLY); }
 bool StandardOutputIsDisplay() { return true; }
 
 void WriteStandardOutputRaw(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) {
-            const int error = errno;
-            if (error == EPIPE) EndBySignal(SIGPIPE);  // the reader went away
-            Finish();
-            lifecycle::WriteEndNotes();
-            std::fprintf(stderr, "corvo: cannot write to standard output: %s\n",
-                         std::strerror(error));
-            std::exit(1);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    lifecycle::WriteStandardOutputOrEnd(CloseWindow, bytes);
 }
 
 [[noreturn]] void EndProgram(int exitCode) {
     Present(*gShown);
-    Finish();
-    lifecycle::WriteEndNotes();
-    std::exit(exitCode);
+    lifecycle::End(CloseWindow, exitCode);
+}
+
+// On X11, SDL wakes a blocked SDL_WaitEventTimeout with a message to the window sent on a second
+// connection to the server, which the server may take after a request to destroy the window
+// sent at once on the first: it then answers with an error that ends the program. Before the
+// window goes, the events still coming are taken until none came for kQuietMs (at most
+// kQuietLimitMs in all), so the server has taken the last wakeup first.
+void WaitForQuiet() {
+    const uint64_t limitNs = systemclock::MonotonicNs() + kQuietLimitMs * kNsPerMs;
+    SDL_Event event;
+    while (SDL_WaitEventTimeout(&event, kQuietMs) == 1 && systemclock::MonotonicNs() < limitNs) {
+    }
+}
+
+// Started without a terminal (from a desktop menu), nobody reads standard output: the window
+// shows the error stop's message on the DOS session's screen until a key, a mouse click, a
+// close, a termination signal or kErrorShownMs, whichever comes first.
+void ShowErrorMessage(std::string_view message) {
+    static DisplayModel screen;
+    screen = window::ErrorScreen(gFound, message);
+    gShown = &screen;
+    // Keys typed before the stop do not dismiss a message that was not yet there.
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    gCopyAgain = true;
+    uint64_t now = systemclock::MonotonicNs();
+    Draw(now);
+    const uint64_t untilNs = now + kErrorShownMs * kNsPerMs;
+    while (now < untilNs) {
+        const std::optional<uint64_t> phaseNs = NextPhaseChangeNs(screen, now);
+        const uint64_t wakeNs = phaseNs ? std::min(*phaseNs, untilNs) : untilNs;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>((wakeNs - now) / kNsPerMs) + 1) == 1) {
+            if (event.type == gSignalEvent || event.type == SDL_QUIT || event.type == SDL_KEYDOWN ||
+                event.type == SDL_MOUSEBUTTONDOWN ||
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+                WaitForQuiet();
+                return;
+            }
+            if (event.type == SDL_WINDOWEVENT) gCopyAgain = true;
+        }
+        now = systemclock::MonotonicNs();
+        Draw(now);
+    }
+}
+
+// The error stop's way of closing the window (lifecycle::End writes the message to standard
+// output after it). Started without a terminal, and unless a signal asked for the end, standard
+// error says the message first and the window shows it.
+std::string_view gErrorMessage;
+void ShowErrorThenClose() {
+    if (lifecycle::TerminationRequested() == 0 && !HasControllingTerminal()) {
+        // Standard error reaches a session's log: the line without its CR LF.
+        std::string_view line = gErrorMessage;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.remove_suffix(1);
+        }
+        std::fprintf(stderr, "%s: %.*s\n", lifecycle::ProgramName(), static_cast<int>(line.size()),
+                     line.data());
+        std::fflush(stderr);
+        if (gWindow != nullptr) ShowErrorMessage(gErrorMessage);
+    }
+    CloseWindow();
 }
 
 [[noreturn]] void ErrorStop(int exitCode, std::string_view message) {
-    Finish();
-    if (std::fwrite(message.data(), 1, message.size(), stdout) != message.size() ||
-        std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "corvo: cannot write the error message to standard output: %s\n",
-                     std::strerror(errno));
-    }
-    lifecycle::WriteEndNotes();
-    std::exit(exitCode);
+    gErrorMessage = message;
+    lifecycle::EndOnError(ShowErrorThenClose, exitCode, message);
 }
 
 constexpr host::Realization kWindow = {
     Present,
-    systemclock::MonotonicNs,
     SleepUntilNs,
     KeyWaiting,
     ReadKey,
     TakeCtrlBreak,
-    systemclock::LocalTimeOfDay,
     Bell,
     StandardOutputIsDisplay,
     WriteStandardOutputRaw,
@@ -386,7 +427,7 @@ DisplayModel Open() {
     // inherits the mask and only the watcher takes these signals.
     sigset_t signals;
     sigemptyset(&signals);
-    for (int signalNumber : kEndSignals) sigaddset(&signals, signalNumber);
+    for (int signalNumber : lifecycle::kTerminationSignals) sigaddset(&signals, signalNumber);
     if (const int error = pthread_sigmask(SIG_BLOCK, &signals, nullptr); error != 0) {
         FailOpen("cannot block the termination signals", std::strerror(error));
     }
