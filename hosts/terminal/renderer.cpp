@@ -136,10 +136,12 @@ void Renderer::Render(const DisplayModel& model, std::string& out) {
         }
     }
     consolePaletteKnown_ = true;
+    const bool coloursChanged = colours_ != lastColours_;
+    lastColours_ = colours_;
     if (full_) {
         DrawFull(model, out);
     } else {
-        DrawChanges(model, out);
+        DrawChanges(model, coloursChanged, out);
     }
 }
 
@@ -175,12 +177,11 @@ void Renderer::DrawFull(const DisplayModel& model, std::string& out) {
     PlaceCursor(model, out);
 }
 
-// The changed cells are painted twice from the same starting state, in row order and grouped by
-// pen, and the shorter is sent. Where the palette changed (a fade step), whole pens change at
-// once, and row order would switch back and forth between them at every run; grouped, each pen
-// is set once and its cells are reached with moves. Where a few cells changed, row order
-// usually wins by its shorter moves.
-void Renderer::DrawChanges(const DisplayModel& model, std::string& out) {
+// Where the colours changed (a fade step), whole pens change at once, and row order would switch
+// back and forth between them at every run; the changed cells are then painted twice from the
+// same starting state, in row order and grouped by pen (each pen set once, its cells reached
+// with moves), and the shorter is sent. Where only cells changed, they are painted in row order.
+void Renderer::DrawChanges(const DisplayModel& model, bool coloursChanged, std::string& out) {
     std::array<Cell, kColumns * kRows> next{};
     std::array<int, kColumns * kRows> changed{};
     int changes = 0;
@@ -195,6 +196,11 @@ void Renderer::DrawChanges(const DisplayModel& model, std::string& out) {
             cursorShown_ = false;
         }
         const std::span<const int> rowOrder(changed.data(), static_cast<std::size_t>(changes));
+        if (!coloursChanged) {
+            Paint(rowOrder, next, out);
+            PlaceCursor(model, out);
+            return;
+        }
         const auto before = std::make_tuple(shown_, pen_, atColumn_, atRow_);
         std::string byRow;
         Paint(rowOrder, next, byRow);

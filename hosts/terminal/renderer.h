@@ -1,7 +1,7 @@
 // The renderer: turns the display model into the bytes that show it in a terminal. It keeps the
 // last frame it drew and sends only the cells whose glyph or shown colours changed, in row order
-// or grouped by colours, whichever is shorter, with an SGR only where the colours change and
-// cursor moves only where the next changed cell is not under it.
+// or, where the colours changed, grouped by colours if that is shorter, with an SGR only where the
+// colours change and cursor moves only where the next changed cell is not under it.
 #pragma once
 
 #include <array>
@@ -77,7 +77,7 @@ class Renderer {
 
     Cell Resolve(const DisplayModel& model, int index) const;
     void DrawFull(const DisplayModel& model, std::string& out);
-    void DrawChanges(const DisplayModel& model, std::string& out);
+    void DrawChanges(const DisplayModel& model, bool coloursChanged, std::string& out);
     void GroupByPen(std::span<const int> cells, const std::array<Cell, kColumns * kRows>& next,
                     std::span<int> order) const;
     void Paint(std::span<const int> order, const std::array<Cell, kColumns * kRows>& next,
@@ -94,7 +94,8 @@ class Renderer {
     bool full_ = true;
     bool noticeShown_ = false;
     std::array<Cell, kColumns * kRows> shown_{};
-    std::array<uint32_t, 16> colours_{};  // the 16 attribute colours of the frame being drawn
+    std::array<uint32_t, 16> colours_{};      // the 16 attribute colours of the frame being drawn
+    std::array<uint32_t, 16> lastColours_{};  // and of the frame before
     // The Linux console's palette as last loaded (0xRRGGBB per PC colour), when known.
     std::array<uint32_t, 16> consolePalette_{};
     bool consolePaletteKnown_ = false;
