@@ -177,11 +177,22 @@ void Renderer::DrawFull(const DisplayModel& model, std::string& out) {
     PlaceCursor(model, out);
 }
 
-// Where the colours changed (a fade step), whole pens change at once, and row order would switch
-// back and forth between them at every run; the changed cells are then painted twice from the
-// same starting state, in row order and grouped by pen (each pen set once, its cells reached
-// with moves), and the shorter is sent. Where only cells changed, they are painted in row order.
+// Where only cells changed, they are painted in row order as they are found. Where the colours
+// changed (a fade step), whole pens change at once, and row order would switch back and forth
+// between them at every run; the changed cells are then painted twice from the same starting
+// state, in row order and grouped by pen (each pen set once, its cells reached with moves), and
+// the shorter is sent.
 void Renderer::DrawChanges(const DisplayModel& model, bool coloursChanged, std::string& out) {
+    if (!coloursChanged) {
+        for (int index = 0; index < kColumns * kRows; ++index) {
+            const Cell cell = Resolve(model, index);
+            if (cell == shown_[index]) continue;
+            HideCursorWhilePainting(out);
+            PaintCell(index, cell, out);
+        }
+        PlaceCursor(model, out);
+        return;
+    }
     std::array<Cell, kColumns * kRows> next{};
     std::array<int, kColumns * kRows> changed{};
     int changes = 0;
@@ -190,26 +201,18 @@ void Renderer::DrawChanges(const DisplayModel& model, bool coloursChanged, std::
         if (next[index] != shown_[index]) changed[changes++] = index;
     }
     if (changes > 0) {
-        if (cursorShown_ || !cursorShownKnown_) {
-            out += "\x1b[?25l";  // no cursor flickers across the screen while cells change
-            cursorShownKnown_ = true;
-            cursorShown_ = false;
-        }
+        HideCursorWhilePainting(out);
         const std::span<const int> rowOrder(changed.data(), static_cast<std::size_t>(changes));
-        if (!coloursChanged) {
-            Paint(rowOrder, next, out);
-            PlaceCursor(model, out);
-            return;
-        }
         const auto before = std::make_tuple(shown_, pen_, atColumn_, atRow_);
         std::string byRow;
-        Paint(rowOrder, next, byRow);
+        for (const int index : rowOrder) PaintCell(index, next[index], byRow);
         const auto afterRows = std::make_tuple(pen_, atColumn_, atRow_);
         std::tie(shown_, pen_, atColumn_, atRow_) = before;
         std::array<int, kColumns * kRows> grouped{};
-        GroupByPen(rowOrder, next, std::span(grouped.data(), rowOrder.size()));
+        const std::span<int> byPenOrder(grouped.data(), rowOrder.size());
+        GroupByPen(rowOrder, next, byPenOrder);
         std::string byPen;
-        Paint(std::span(grouped.data(), rowOrder.size()), next, byPen);
+        for (const int index : byPenOrder) PaintCell(index, next[index], byPen);
         if (byRow.size() <= byPen.size()) {
             std::tie(pen_, atColumn_, atRow_) = afterRows;
             out += byRow;
@@ -218,6 +221,14 @@ void Renderer::DrawChanges(const DisplayModel& model, bool coloursChanged, std::
         }
     }
     PlaceCursor(model, out);
+}
+
+// No cursor flickers across the screen while cells change.
+void Renderer::HideCursorWhilePainting(std::string& out) {
+    if (cursorShownKnown_ && !cursorShown_) return;
+    out += "\x1b[?25l";
+    cursorShownKnown_ = true;
+    cursorShown_ = false;
 }
 
 // The cells grouped by their background, in the order each background first appears; within
@@ -255,31 +266,27 @@ void Renderer::GroupByPen(std::span<const int> cells,
     for (std::size_t k = 0; k < cells.size(); ++k) order[k] = keyed[k].index;
 }
 
-// Paints the given changed cells in the given order. A gap of a few cells before the next one is
-// written again rather than skipped with a move when the cells there fit the pen: whatever they
-// show then (painted already in this frame or not yet), the terminal shows it too.
-void Renderer::Paint(std::span<const int> order, const std::array<Cell, kColumns * kRows>& next,
-                     std::string& out) {
-    for (const int index : order) {
-        const Cell& cell = next[index];
-        const int column = index % kColumns;
-        const int row = index / kColumns;
-        if (atRow_ == row && atColumn_ >= 0 && column > atColumn_ &&
-            column - atColumn_ <= kMaxRewrittenGap) {
-            bool samePen = true;
-            for (int c = atColumn_; samePen && c < column; ++c) {
-                samePen = PenFits(shown_[row * kColumns + c]);
-            }
-            if (samePen) {
-                for (int c = atColumn_; c < column; ++c) {
-                    out += cp437::kUtf8Glyphs[shown_[row * kColumns + c].glyph].View();
-                }
-                atColumn_ = column;
-            }
+// Paints a changed cell. A gap of a few cells before it is written again rather than skipped
+// with a move when the cells there fit the pen: whatever they show then (painted already in this
+// frame or not yet), the terminal shows it too.
+void Renderer::PaintCell(int index, const Cell& cell, std::string& out) {
+    const int column = index % kColumns;
+    const int row = index / kColumns;
+    if (atRow_ == row && atColumn_ >= 0 && column > atColumn_ &&
+        column - atColumn_ <= kMaxRewrittenGap) {
+        bool samePen = true;
+        for (int c = atColumn_; samePen && c < column; ++c) {
+            samePen = PenFits(shown_[row * kColumns + c]);
         }
-        shown_[index] = cell;
-        PutCell(cell, column, row, out);
+        if (samePen) {
+            for (int c = atColumn_; c < column; ++c) {
+                out += cp437::kUtf8Glyphs[shown_[row * kColumns + c].glyph].View();
+            }
+            atColumn_ = column;
+        }
     }
+    shown_[index] = cell;
+    PutCell(cell, column, row, out);
 }
 
 void Renderer::PutCell(const Cell& cell, int column, int row, std::string& out) {

@@ -80,8 +80,8 @@ class Renderer {
     void DrawChanges(const DisplayModel& model, bool coloursChanged, std::string& out);
     void GroupByPen(std::span<const int> cells, const std::array<Cell, kColumns * kRows>& next,
                     std::span<int> order) const;
-    void Paint(std::span<const int> order, const std::array<Cell, kColumns * kRows>& next,
-               std::string& out);
+    void HideCursorWhilePainting(std::string& out);
+    void PaintCell(int index, const Cell& cell, std::string& out);
     bool PenFits(const Cell& cell) const;
     void PutCell(const Cell& cell, int column, int row, std::string& out);
     void MoveTo(int column, int row, std::string& out);
