@@ -1,10 +1,12 @@
 // The renderer: turns the display model into the bytes that show it in a terminal. It keeps the
-// last frame it drew and sends only the cells whose glyph or shown colours changed, one SGR per
-// run of equal colours, with cursor moves only where the next changed cell is not under it.
+// last frame it drew and sends only the cells whose glyph or shown colours changed, in row order
+// or, where the colours changed, grouped by colours if that is shorter, with an SGR only where the
+// colours change and cursor moves only where the next changed cell is not under it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/display.h"
@@ -75,7 +77,11 @@ class Renderer {
 
     Cell Resolve(const DisplayModel& model, int index) const;
     void DrawFull(const DisplayModel& model, std::string& out);
-    void DrawChanges(const DisplayModel& model, std::string& out);
+    void DrawChanges(const DisplayModel& model, bool coloursChanged, std::string& out);
+    void GroupByPen(std::span<const int> cells, const std::array<Cell, kColumns * kRows>& next,
+                    std::span<int> order) const;
+    void HideCursorWhilePainting(std::string& out);
+    void PaintCell(int index, const Cell& cell, std::string& out);
     bool PenFits(const Cell& cell) const;
     void PutCell(const Cell& cell, int column, int row, std::string& out);
     void MoveTo(int column, int row, std::string& out);
@@ -88,7 +94,8 @@ class Renderer {
     bool full_ = true;
     bool noticeShown_ = false;
     std::array<Cell, kColumns * kRows> shown_{};
-    std::array<uint32_t, 16> colours_{};  // the 16 attribute colours of the frame being drawn
+    std::array<uint32_t, 16> colours_{};      // the 16 attribute colours of the frame being drawn
+    std::array<uint32_t, 16> lastColours_{};  // and of the frame before
     // The Linux console's palette as last loaded (0xRRGGBB per PC colour), when known.
     std::array<uint32_t, 16> consolePalette_{};
     bool consolePaletteKnown_ = false;

@@ -1,5 +1,5 @@
-// The player's render path inside the page's AudioWorklet: the module loaded into the four
-// library instances by the native player's renderer, mixed at the channel volumes and shaped by
+// The player's render path inside the page's AudioWorklet: the module loaded into one
+// library instance by the native player's renderer, mixed at the channel volumes and shaped by
 // the device's character, block by block as the worklet asks. The samples are the native
 // player's 16-bit ones, handed to the worklet as floats.
 #include <emscripten.h>
