@@ -5,8 +5,12 @@
 #   alt_answer: Alt+x and Alt+1 in an answer are recorded as 0 and the scan code (45, 120).
 #   ctrl_j:     Ctrl-J (LF) in an answer is recorded as 10, moves the echo a row down and does
 #               not end the answer; Enter does.
+#   modified_answer: Shift-F1, Ctrl-Left and Alt-Up in an answer are recorded as the PC's codes
+#               (0 84, 0 115, 0 152), not as the plain keys.
+#   ctrl_right_menu: Ctrl+Right on the menu leaves the highlight on the Artist: Enter then
+#               starts the Artist's questionnaire.
 # The answer runs end with SIGTERM, which writes out every recorded byte.
-# Usage: keys.sh CORVO alt_menu|alt_answer|ctrl_j
+# Usage: keys.sh CORVO alt_menu|alt_answer|ctrl_j|modified_answer|ctrl_right_menu
 set -u
 corvo=$(readlink -f "$1")
 . "$(dirname "$0")/lib.sh"
@@ -56,11 +60,42 @@ ctrl_j_in_an_answer() {
     fault_expect_file "${title}c\\nd\\r\\r\\n"
 }
 
+modified_keys_in_an_answer() {
+    fault_start "Modified keys in an answer" "$corvo"
+    fault_to_first_answer
+    e2e_send_keys -l a
+    e2e_send_keys S-F1
+    e2e_send_keys C-Left
+    e2e_send_keys M-Up
+    e2e_send_keys -l b
+    e2e_send_keys Enter
+    e2e_wait_for_text "Whats your REAL name?" 60
+    kill -s TERM "$(e2e_pid)" || e2e_fail "kill failed"
+    fault_expect_status 143
+    fault_expect_file "${title}a\\000\\124\\000\\163\\000\\230b\\r\\r\\n"
+}
+
+ctrl_right_on_the_menu() {
+    fault_start "Ctrl+Right on the menu" "$corvo"
+    fault_to_menu
+    e2e_send_keys C-Right
+    sleep 1
+    e2e_send_keys Enter
+    e2e_wait_for_text "Whats your handle?" 60
+    e2e_send_keys -l z
+    fault_wait_for_row 15 "z"
+    kill -s TERM "$(e2e_pid)" || e2e_fail "kill failed"
+    fault_expect_status 143
+    fault_expect_file "${title}z"
+}
+
 e2e_setup
 case "${2:-}" in
     alt_menu) alt_on_the_menu ;;
     alt_answer) alt_in_an_answer ;;
     ctrl_j) ctrl_j_in_an_answer ;;
-    *) echo "usage: $0 CORVO alt_menu|alt_answer|ctrl_j" >&2; exit 2 ;;
+    modified_answer) modified_keys_in_an_answer ;;
+    ctrl_right_menu) ctrl_right_on_the_menu ;;
+    *) echo "usage: $0 CORVO alt_menu|alt_answer|ctrl_j|modified_answer|ctrl_right_menu" >&2; exit 2 ;;
 esac
 echo "PASS"
