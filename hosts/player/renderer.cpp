@@ -81,10 +81,13 @@ LoadedModule LoadModule(std::span<const uint8_t> file, int32_t rateHz, bool loop
         return loaded;
     }
     try {
+        std::vector<uint8_t> restarting(file.begin(), file.end());
+        RestartAtFirstPosition(restarting);
         std::array<std::unique_ptr<openmpt::module_ext>, kModChannels> channels;
         for (int channel = 0; channel < kModChannels; ++channel) {
             auto module = std::make_unique<openmpt::module_ext>(
-                file.data(), file.size(), SilentLog(), std::map<std::string, std::string>{});
+                restarting.data(), restarting.size(), SilentLog(),
+                std::map<std::string, std::string>{});
             if (module->get_num_channels() != kModChannels) {
                 loaded.failure = "openmpt::module: not 4 channels";
                 return loaded;
