@@ -55,14 +55,16 @@ std::vector<SDL_Event> operator+(std::vector<SDL_Event> a, const std::vector<SDL
 constexpr char kAnswerFile[] = "vododara.app";
 
 // Runs the program in a child process in a fresh folder with the keys waiting in SDL's queue;
-// once the answer file exists and closeAfter has passed, a close of the window follows (never,
-// when closeAfter is zero). Returns the exit status and the answer file's bytes.
+// once the answer file exists the answers' keys follow (the menu keeps no more than a keyboard
+// buffer's worth), and once closeAfter has passed a close of the window (never, when closeAfter
+// is zero). Returns the exit status and the answer file's bytes.
 struct RunResult {
     int exitStatus = -1;
     std::string answerFile;
 };
 
-RunResult RunInWindow(const std::vector<SDL_Event>& keys, std::chrono::seconds closeAfter) {
+RunResult RunInWindow(const std::vector<SDL_Event>& keys, std::chrono::seconds closeAfter,
+                      const std::vector<SDL_Event>& answerKeys = {}) {
     const fs::path folder =
         fs::temp_directory_path() / ("corvo-window-run-" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -80,12 +82,14 @@ RunResult RunInWindow(const std::vector<SDL_Event>& keys, std::chrono::seconds c
         for (SDL_Event event : keys) {
             if (SDL_PushEvent(&event) != 1) _exit(101);
         }
-        if (closeAfter.count() > 0) {
-            std::thread([closeAfter] {
+        if (closeAfter.count() > 0 || !answerKeys.empty()) {
+            std::thread([closeAfter, answerKeys] {
                 struct stat info {};
                 while (stat(kAnswerFile, &info) != 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
+                for (SDL_Event event : answerKeys) SDL_PushEvent(&event);
+                if (closeAfter.count() == 0) return;
                 std::this_thread::sleep_for(closeAfter);
                 SDL_Event close{};
                 close.type = SDL_QUIT;
@@ -108,10 +112,10 @@ TEST(WindowRunTest, AWholeQuestionnaireLeavesTheTerminalRunsAnswerFile) {
     // No sound, Ctrl-C on the menu, Right and Enter for the Writer, Ctrl-C in the first answer,
     // Enter for every answer.
     std::vector<SDL_Event> keys = Typed("p");
-    keys = keys + std::vector<SDL_Event>{Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RIGHT), Key(SDLK_RETURN),
-                                         Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RETURN)};
-    for (int i = 0; i < 14; ++i) keys.push_back(Key(SDLK_RETURN));
-    const RunResult run = RunInWindow(keys, std::chrono::seconds(0));
+    keys = keys + std::vector<SDL_Event>{Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RIGHT), Key(SDLK_RETURN)};
+    std::vector<SDL_Event> answers = {Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RETURN)};
+    for (int i = 0; i < 14; ++i) answers.push_back(Key(SDLK_RETURN));
+    const RunResult run = RunInWindow(keys, std::chrono::seconds(0), answers);
     EXPECT_EQ(run.exitStatus, 0);
     const std::string enter = "\r\r\n";
     const std::string expected = "Corvo Writer Application\r\nUser Handle - \x03" + enter + enter +
