@@ -79,7 +79,8 @@ static_assert(kScanCodeNames[keycodes::kScanUp].View() == "<Up>" &&
               kScanCodeNames[keycodes::kScanFunction[11]].View() == "<F12>" &&
               kScanCodeNames[keycodes::AltScanCode('x')].View() == "<Alt-X>" &&
               kScanCodeNames[115].View() == "<Ctrl-Left>" &&
-              kScanCodeNames[84].View() == "<Shift-F1>" && kScanCodeNames[140].View() == "<Alt-F12>");
+              kScanCodeNames[84].View() == "<Shift-F1>" &&
+              kScanCodeNames[140].View() == "<Alt-F12>");
 
 // The control codes that take a cell: caret form ("^C"), Tab and Esc by name, and Delete.
 constexpr std::array<KeyName, 128> MakeControlNames() {

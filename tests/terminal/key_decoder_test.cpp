@@ -75,6 +75,12 @@ TEST(KeyDecoder, SequencesBecomeScanCodes) {
         {"linux f1", "\x1b[[A", Extended(59)},
         {"linux f5", "\x1b[[E", Extended(63)},
         {"shift tab", "\x1b[Z", Extended(15)},
+        {"ctrl right", "\x1b[1;5C", Extended(116)},
+        {"shift up is up", "\x1b[1;2A", Extended(72)},
+        {"alt ss3 left", "\x1bO3D", Extended(155)},
+        {"ctrl delete", "\x1b[3;5~", Extended(147)},
+        {"shift f5", "\x1b[15;2~", Extended(88)},
+        {"shift f1", "\x1b[1;2P", Extended(84)},
         {"keypad enter", "\x1bOM", "\r"},
     };
     for (const Case& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.name;
@@ -84,13 +90,11 @@ TEST(KeyDecoder, SequencesBecomeScanCodes) {
 // in every form a terminal sends them; Shift leaves the cursor and editing keys as they are.
 TEST(KeyDecoder, ModifiedKeysAreThePcsCodes) {
     const std::vector<Case> cases = {
-        {"shift f1", "\x1b[1;2P", Extended(84)},
         {"ctrl f1", "\x1b[1;5P", Extended(94)},
         {"alt f1", "\x1b[1;3P", Extended(104)},
         {"shift f1 ss3", "\x1bO2P", Extended(84)},
         {"ctrl f4 ss3", "\x1bO5S", Extended(97)},
         {"shift f1 vt", "\x1b[11;2~", Extended(84)},
-        {"shift f5", "\x1b[15;2~", Extended(88)},
         {"ctrl f6", "\x1b[17;5~", Extended(99)},
         {"alt f9", "\x1b[20;3~", Extended(112)},
         {"shift f10", "\x1b[21;2~", Extended(93)},
@@ -103,7 +107,6 @@ TEST(KeyDecoder, ModifiedKeysAreThePcsCodes) {
         {"alt f11", "\x1b[23;3~", Extended(139)},
         {"alt f12", "\x1b[24;3~", Extended(140)},
         {"ctrl left", "\x1b[1;5D", Extended(115)},
-        {"ctrl right", "\x1b[1;5C", Extended(116)},
         {"ctrl up", "\x1b[1;5A", Extended(141)},
         {"ctrl down", "\x1b[1;5B", Extended(145)},
         {"ctrl home", "\x1b[1;5H", Extended(119)},
@@ -112,7 +115,6 @@ TEST(KeyDecoder, ModifiedKeysAreThePcsCodes) {
         {"ctrl page up", "\x1b[5;5~", Extended(132)},
         {"ctrl page down", "\x1b[6;5~", Extended(118)},
         {"ctrl insert", "\x1b[2;5~", Extended(146)},
-        {"ctrl delete", "\x1b[3;5~", Extended(147)},
         {"alt up", "\x1b[1;3A", Extended(152)},
         {"alt down", "\x1b[1;3B", Extended(160)},
         {"alt left", "\x1b[1;3D", Extended(155)},
@@ -123,10 +125,8 @@ TEST(KeyDecoder, ModifiedKeysAreThePcsCodes) {
         {"alt page down", "\x1b[6;3~", Extended(161)},
         {"alt insert", "\x1b[2;3~", Extended(162)},
         {"alt delete", "\x1b[3;3~", Extended(163)},
-        {"shift up is up", "\x1b[1;2A", Extended(72)},
         {"shift delete is delete", "\x1b[3;2~", Extended(83)},
         {"ctrl left ss3", "\x1bO5D", Extended(115)},
-        {"alt left ss3", "\x1bO3D", Extended(155)},
         {"rxvt shift right", "\x1b[c", Extended(77)},
         {"rxvt ctrl left", "\x1bOd", Extended(115)},
         {"rxvt ctrl f1", "\x1b[11^", Extended(94)},

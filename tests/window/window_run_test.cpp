@@ -112,7 +112,8 @@ TEST(WindowRunTest, AWholeQuestionnaireLeavesTheTerminalRunsAnswerFile) {
     // No sound, Ctrl-C on the menu, Right and Enter for the Writer, Ctrl-C in the first answer,
     // Enter for every answer.
     std::vector<SDL_Event> keys = Typed("p");
-    keys = keys + std::vector<SDL_Event>{Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RIGHT), Key(SDLK_RETURN)};
+    keys =
+        keys + std::vector<SDL_Event>{Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RIGHT), Key(SDLK_RETURN)};
     std::vector<SDL_Event> answers = {Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RETURN)};
     for (int i = 0; i < 14; ++i) answers.push_back(Key(SDLK_RETURN));
     const RunResult run = RunInWindow(keys, std::chrono::seconds(0), answers);
