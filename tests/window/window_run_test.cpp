@@ -1,13 +1,15 @@
 // Whole runs of the program in the window under SDL's offscreen driver, on the real clock: keys
 // pushed as SDL events before the start, the answer file compared with the terminal runs of the
 // same keys (tests/e2e/questionnaire.sh, tests/faults/signals.sh), closing the window mid-answer
-// ending as a hangup. Each run is a child process, as the program ends by exiting.
+// ending as a hangup and SIGUSR1 as itself. Each run is a child process, as the program ends by
+// exiting.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,16 +56,20 @@ std::vector<SDL_Event> operator+(std::vector<SDL_Event> a, const std::vector<SDL
 
 constexpr char kAnswerFile[] = "vododara.app";
 
+// How a run is ended once its answer file exists: the window closed, or a signal to the process.
+enum class Ending { kCloseWindow, kSigusr1 };
+
 // Runs the program in a child process in a fresh folder with the keys waiting in SDL's queue;
 // once the answer file exists the answers' keys follow (the menu keeps no more than a keyboard
-// buffer's worth), and once closeAfter has passed a close of the window (never, when closeAfter
+// buffer's worth), and once endAfter has passed the ending (never, when endAfter
 // is zero). Returns the exit status and the answer file's bytes.
 struct RunResult {
     int exitStatus = -1;
     std::string answerFile;
 };
 
-RunResult RunInWindow(const std::vector<SDL_Event>& keys, std::chrono::seconds closeAfter,
+RunResult RunInWindow(const std::vector<SDL_Event>& keys, std::chrono::seconds endAfter,
+                      Ending ending = Ending::kCloseWindow,
                       const std::vector<SDL_Event>& answerKeys = {}) {
     const fs::path folder =
         fs::temp_directory_path() / ("corvo-window-run-" + std::to_string(getpid()));
@@ -82,15 +88,19 @@ RunResult RunInWindow(const std::vector<SDL_Event>& keys, std::chrono::seconds c
         for (SDL_Event event : keys) {
             if (SDL_PushEvent(&event) != 1) _exit(101);
         }
-        if (closeAfter.count() > 0 || !answerKeys.empty()) {
-            std::thread([closeAfter, answerKeys] {
+        if (endAfter.count() > 0 || !answerKeys.empty()) {
+            std::thread([endAfter, ending, answerKeys] {
                 struct stat info {};
                 while (stat(kAnswerFile, &info) != 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
                 for (SDL_Event event : answerKeys) SDL_PushEvent(&event);
-                if (closeAfter.count() == 0) return;
-                std::this_thread::sleep_for(closeAfter);
+                if (endAfter.count() == 0) return;
+                std::this_thread::sleep_for(endAfter);
+                if (ending == Ending::kSigusr1) {
+                    kill(getpid(), SIGUSR1);
+                    return;
+                }
                 SDL_Event close{};
                 close.type = SDL_QUIT;
                 SDL_PushEvent(&close);
@@ -116,7 +126,7 @@ TEST(WindowRunTest, AWholeQuestionnaireLeavesTheTerminalRunsAnswerFile) {
         keys + std::vector<SDL_Event>{Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RIGHT), Key(SDLK_RETURN)};
     std::vector<SDL_Event> answers = {Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RETURN)};
     for (int i = 0; i < 14; ++i) answers.push_back(Key(SDLK_RETURN));
-    const RunResult run = RunInWindow(keys, std::chrono::seconds(0), answers);
+    const RunResult run = RunInWindow(keys, std::chrono::seconds(0), Ending::kCloseWindow, answers);
     EXPECT_EQ(run.exitStatus, 0);
     const std::string enter = "\r\r\n";
     const std::string expected = "Corvo Writer Application\r\nUser Handle - \x03" + enter + enter +
@@ -128,14 +138,18 @@ TEST(WindowRunTest, AWholeQuestionnaireLeavesTheTerminalRunsAnswerFile) {
     EXPECT_EQ(run.answerFile.size(), 188u);
 }
 
-TEST(WindowRunTest, ClosingTheWindowMidAnswerEndsAsAHangupWithEveryKeyWritten) {
+// Closing the window ends as a hangup; any other terminating signal as itself.
+TEST(WindowRunTest, AnEndMidAnswerWritesEveryKey) {
     const std::vector<SDL_Event> keys = Typed("p") + std::vector<SDL_Event>{Key(SDLK_RETURN)} +
                                         Typed("zed") + std::vector<SDL_Event>{Key(SDLK_RETURN)} +
                                         Typed("Qu");
-    // The texts before the name is answered take about twelve seconds to type out.
-    const RunResult run = RunInWindow(keys, std::chrono::seconds(25));
-    EXPECT_EQ(run.exitStatus, 129);
-    EXPECT_EQ(run.answerFile, "Corvo Artist Application\r\nUser Handle - zed\r\r\nQu");
+    for (const auto& [ending, exitStatus] :
+         {std::pair{Ending::kCloseWindow, 129}, std::pair{Ending::kSigusr1, 128 + SIGUSR1}}) {
+        // The texts before the name is answered take about twelve seconds to type out.
+        const RunResult run = RunInWindow(keys, std::chrono::seconds(25), ending);
+        EXPECT_EQ(run.exitStatus, exitStatus);
+        EXPECT_EQ(run.answerFile, "Corvo Artist Application\r\nUser Handle - zed\r\r\nQu");
+    }
 }
 
 }  // namespace
