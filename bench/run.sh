@@ -50,5 +50,5 @@ SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$build/bench/window_probe" draw
 "$build/bench/raster_bench" 2000
 "$build/bench/found_bench" 100000 5
 "$build/bench/player_cost_bench" "$build/vododara.dat" 60 20 2>/dev/null
-"$repo/bench/reader_bench.sh" "$build/reader/corvo-read" "$repo/tests/reader/fixtures"
+"$repo/bench/reader_bench.sh" "$build/corvo-read" "$repo/tests/reader/fixtures"
 python3 "$repo/bench/startup_bench.py" "$build/corvo" 20
