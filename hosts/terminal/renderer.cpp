@@ -79,10 +79,10 @@ std::array<std::string, 3> Renderer::SmallTerminalNotice(TerminalSize size, Leav
     problem += " x ";
     AppendNumber(size.rows, problem);
     problem += '.';
-    const std::string leave = std::string("or press ") + kLeaveKey +
-                              (leaving == Leaving::kKeepsTyped
-                                   ? " to leave (what you typed is kept)."
-                                   : " to leave the replay.");
+    const std::string leave =
+        std::string("or press ") + kLeaveKey +
+        (leaving == Leaving::kKeepsTyped ? " to leave (what you typed is kept)."
+                                         : " to leave the replay.");
     return {problem, "Make the window at least 80 x 25 to go on where it stopped,", leave};
 }
 

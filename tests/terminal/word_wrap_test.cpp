@@ -19,7 +19,9 @@ TEST(WrapWords, BreaksBetweenWordsAndCutsOnlyWordsWiderThanARow) {
     const Case cases[] = {
         {"fits", "go on here", 20, {"go on here"}},
         {"exact fit", "go on", 5, {"go on"}},
-        {"breaks before the word that does not fit", "go on where it stopped", 10,
+        {"breaks before the word that does not fit",
+         "go on where it stopped",
+         10,
          {"go on", "where it", "stopped"}},
         {"a word wider than a row", "or kept", 3, {"or", "kep", "t"}},
         {"a long word after a short one", "a abcdefg", 4, {"a", "abcd", "efg"}},
