@@ -21,29 +21,39 @@ artist_all_enter+="Age - \\r\\n${enter}City/State - ${enter}Voice # - ${enter}Mo
 artist_all_enter+="Drawing for - ${enter}Draws - ${enter}Affils - ${enter}Self Rating - $enter"
 artist_all_enter+="Comments - \\r\\n$enter$enter$enter$enter$enter"
 
-kept() {
+# An earlier application holding every byte value, in the run folder and in earlier.app.
+make_earlier_application() {
     local byte
     for byte in $(seq 0 255); do printf "\\$(printf '%03o' "$byte")"; done >"$E2E_DIR/earlier.app"
     cp "$E2E_DIR/earlier.app" "$E2E_DIR/run/vododara.app"
-    printf 'older still\r\n' >"$E2E_DIR/run/vododara.app.~1~"
-    fault_start "an earlier application" "$corvo"
+}
+
+# kept_aside_at NUMBER: to the handle, `z` typed and seen, SIGTERM; the earlier application is
+# vododara.app.~NUMBER~ byte for byte, the note says so and the new file holds the title, the
+# label and `z`.
+kept_aside_at() {
     fault_to_first_answer
     e2e_send_keys -l z
     fault_wait_for_row 15 "z"
     kill -s TERM "$(e2e_pid)" || e2e_fail "kill failed"
     fault_expect_status 143
-    fault_expect_pane_with_notes "corvo: the earlier vododara.app was kept as vododara.app.~2~"
-    cmp "$E2E_DIR/earlier.app" "$RUN_DIR/vododara.app.~2~" >&2 ||
-        e2e_fail "vododara.app.~2~ is not the earlier application byte for byte"
-    [ "$(cat "$RUN_DIR/vododara.app.~1~")" = "$(printf 'older still\r\n')" ] ||
-        e2e_fail "vododara.app.~1~ changed"
+    fault_expect_pane_with_notes "corvo: the earlier vododara.app was kept as vododara.app.~$1~"
+    cmp "$E2E_DIR/earlier.app" "$RUN_DIR/vododara.app.~$1~" >&2 ||
+        e2e_fail "vododara.app.~$1~ is not the earlier application byte for byte"
     fault_expect_file 'Corvo Artist Application\r\nUser Handle - z'
 }
 
+kept() {
+    make_earlier_application
+    printf 'older still\r\n' >"$E2E_DIR/run/vododara.app.~1~"
+    fault_start "an earlier application" "$corvo"
+    kept_aside_at 2
+    [ "$(cat "$RUN_DIR/vododara.app.~1~")" = "$(printf 'older still\r\n')" ] ||
+        e2e_fail "vododara.app.~1~ changed"
+}
+
 kept_read_only() {
-    local byte
-    for byte in $(seq 0 255); do printf "\\$(printf '%03o' "$byte")"; done >"$E2E_DIR/earlier.app"
-    cp "$E2E_DIR/earlier.app" "$E2E_DIR/run/vododara.app"
+    make_earlier_application
     chmod 0444 "$E2E_DIR/run/vododara.app"
     local run=("$corvo")
     if [ "$(id -u)" = 0 ]; then
@@ -53,15 +63,7 @@ kept_read_only() {
         run=(setpriv --reuid=65534 --regid=65534 --clear-groups -- "$corvo")
     fi
     fault_start "a read-only earlier application" "${run[@]}"
-    fault_to_first_answer
-    e2e_send_keys -l z
-    fault_wait_for_row 15 "z"
-    kill -s TERM "$(e2e_pid)" || e2e_fail "kill failed"
-    fault_expect_status 143
-    fault_expect_pane_with_notes "corvo: the earlier vododara.app was kept as vododara.app.~1~"
-    cmp "$E2E_DIR/earlier.app" "$RUN_DIR/vododara.app.~1~" >&2 ||
-        e2e_fail "vododara.app.~1~ is not the earlier application byte for byte"
-    fault_expect_file 'Corvo Artist Application\r\nUser Handle - z'
+    kept_aside_at 1
 }
 
 # second_capture: the second copy's pane.
