@@ -7,10 +7,13 @@
 #   ./dev.sh test       build with warnings as errors and run every test
 #   ./dev.sh sanitize   build and run the tests with the given sanitizers (default address,undefined)
 #   ./dev.sh fuzz [s]   build the libFuzzer targets with clang and run each for s seconds (30)
-#   ./dev.sh pictures   render the screens and the film of a whole run into docs/
+#   ./dev.sh pictures   render the screens and the film of a whole run into docs/, and the
+#                       launcher icon's 48 x 48 picture
 #   ./dev.sh format     format every C++ source with clang-format and the checked-in style
 #   ./dev.sh check-format  fail on any C++ source that clang-format would change
-#   ./dev.sh package    build the Debian package build-package/corvo_<version>_<arch>.deb
+#   ./dev.sh package    build the Debian packages corvo and corvo-dbgsym into build-package/
+#   ./dev.sh package-chroot  the same with the tests in a fresh Debian 12 made by mmdebstrap
+#                       (needs the Debian mirror), into build-chroot/
 set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")"
@@ -21,7 +24,8 @@ run_packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libpng
               console-setup-linux)
 packages=("${run_packages[@]}" libgtest-dev tmux xmp openmpt123 clang
           libclang-rt-14-dev dpkg-dev man-db clang-format
-          desktop-file-utils git xvfb imagemagick x11-utils)
+          desktop-file-utils git xvfb xauth imagemagick x11-utils xdotool
+          debhelper lintian devscripts appstream mandoc librsvg2-bin mmdebstrap)
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
 jobs=${CORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The end-to-end runs spend their time waiting on a real-time program: run at least eight tests
@@ -56,6 +60,17 @@ build() {  # build <folder> [cmake options...]
 
 run_tests() {  # run_tests <folder>
     ctest --test-dir "$1" --output-on-failure -j "$test_jobs" --timeout 600
+}
+
+stage_source() {  # stage_source <folder>: the tracked and new files copied into <folder>/source
+    # dpkg-buildpackage leaves its results beside the source tree it builds: building a copy in
+    # <folder>/source puts the .deb, the -dbgsym package, the .buildinfo and the .changes
+    # together in <folder>, and nothing beside the work tree.
+    rm -rf "$1"
+    mkdir -p "$1/source"
+    git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+        tar --null -T - -cf - | tar -xf - -C "$1/source"
 }
 
 cpp_sources() {  # the C++ sources of the tree, tracked or new, NUL-separated
@@ -111,14 +126,29 @@ case "${1:-}" in
         cp build/screens/*.png docs/screens/
         cp build/film/run.png docs/run.png
         bench/window_shot.sh build/bench/window_probe docs/window.png
+        # The launcher icon at 48 x 48 for the menus that take no SVG.
+        rsvg-convert -w 48 -h 48 hosts/window/corvo.svg -o hosts/window/corvo.png
         ;;
     package)
         install_missing
-        # Installed under /usr, so the program's configured data folder is the package's.
-        build build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
-        # One package in the folder: CI inspects and installs exactly the one just built.
-        rm -f build-package/corvo_*.deb
-        (cd build-package && cpack -G DEB)
+        stage_source build-package
+        # The test suite runs in dh_auto_test unless DEB_BUILD_OPTIONS says nocheck.
+        (cd build-package/source &&
+            DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b)
+        ;;
+    package-chroot)
+        install_missing
+        stage_source build-chroot
+        # A fresh Debian 12 made by mmdebstrap with only the essential and build-essential
+        # packages; apt installs the Build-Depends as debian/control names them, so a missing
+        # one fails the build or its tests. The results are copied out to build-chroot/.
+        mmdebstrap --variant=buildd \
+            --customize-hook='mkdir "$1/build"' \
+            --customize-hook='copy-in build-chroot/source /build' \
+            --customize-hook='chroot "$1" apt-get build-dep -y -q /build/source' \
+            --customize-hook="chroot \"\$1\" sh -c 'cd /build/source && DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc -b'" \
+            --customize-hook='sync-out /build build-chroot' \
+            bookworm /dev/null
         ;;
     format)
         install_missing
@@ -131,7 +161,7 @@ case "${1:-}" in
         ;;
     *)
         echo "usage: $0 run [option...] | test | sanitize [address,undefined | thread]" \
-             "| fuzz [seconds] | package | pictures | format | check-format" >&2
+             "| fuzz [seconds] | package | package-chroot | pictures | format | check-format" >&2
         exit 2
         ;;
 esac

@@ -4,6 +4,7 @@
 // sigwait and handed to the main thread as an SDL event.
 #include "hosts/window/window.h"
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 
 #include "hosts/found/found_display.h"
 #include "hosts/raster/raster.h"
+#include "hosts/window/error_screen.h"
 #include "hosts/window/key_translator.h"
 #include "platform/display.h"
 #include "platform/lifecycle.h"
@@ -40,6 +42,10 @@ constexpr int kAspectHeight = 3;
 // mode's own height.
 constexpr int kStartHeightPercent = 80;
 constexpr int kMinimumHeight = raster::kFrameHeight;
+// How long the error stop's message stays in the window when no terminal is there to show it.
+constexpr uint64_t kErrorShownMs = 8000;
+constexpr int kQuietMs = 50;
+constexpr uint64_t kQuietLimitMs = 1000;
 
 SDL_Window* gWindow = nullptr;
 SDL_Renderer* gRenderer = nullptr;
@@ -62,8 +68,15 @@ const DisplayModel* gShown = &gFound;
 // The texture is current, but the window must show it again (resized, exposed, full screen).
 bool gCopyAgain = false;
 
+bool HasControllingTerminal() {
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return false;
+    close(tty);
+    return true;
+}
+
 [[noreturn]] void FailOpen(const char* what, const char* why) {
-    std::fprintf(stderr, "corvo: %s: %s\n", what, why);
+    std::fprintf(stderr, "%s: %s: %s\n", lifecycle::ProgramName(), what, why);
     std::exit(1);
 }
 
@@ -258,8 +271,71 @@ void WriteStandardOutputRaw(std::string_view bytes) {
     lifecycle::End(CloseWindow, exitCode);
 }
 
+// On X11, SDL wakes a blocked SDL_WaitEventTimeout with a message to the window sent on a second
+// connection to the server, which the server may take after a request to destroy the window
+// sent at once on the first: it then answers with an error that ends the program. Before the
+// window goes, the events still coming are taken until none came for kQuietMs (at most
+// kQuietLimitMs in all), so the server has taken the last wakeup first.
+void WaitForQuiet() {
+    const uint64_t limitNs = systemclock::MonotonicNs() + kQuietLimitMs * kNsPerMs;
+    SDL_Event event;
+    while (SDL_WaitEventTimeout(&event, kQuietMs) == 1 && systemclock::MonotonicNs() < limitNs) {
+    }
+}
+
+// Started without a terminal (from a desktop menu), nobody reads standard output: the window
+// shows the error stop's message on the DOS session's screen until a key, a mouse click, a
+// close, a termination signal or kErrorShownMs, whichever comes first.
+void ShowErrorMessage(std::string_view message) {
+    static DisplayModel screen;
+    screen = window::ErrorScreen(gFound, message);
+    gShown = &screen;
+    // Keys typed before the stop do not dismiss a message that was not yet there.
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    gCopyAgain = true;
+    uint64_t now = systemclock::MonotonicNs();
+    Draw(now);
+    const uint64_t untilNs = now + kErrorShownMs * kNsPerMs;
+    while (now < untilNs) {
+        const std::optional<uint64_t> phaseNs = NextPhaseChangeNs(screen, now);
+        const uint64_t wakeNs = phaseNs ? std::min(*phaseNs, untilNs) : untilNs;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>((wakeNs - now) / kNsPerMs) + 1) == 1) {
+            if (event.type == gSignalEvent || event.type == SDL_QUIT || event.type == SDL_KEYDOWN ||
+                event.type == SDL_MOUSEBUTTONDOWN ||
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+                WaitForQuiet();
+                return;
+            }
+            if (event.type == SDL_WINDOWEVENT) gCopyAgain = true;
+        }
+        now = systemclock::MonotonicNs();
+        Draw(now);
+    }
+}
+
+// The error stop's way of closing the window (lifecycle::End writes the message to standard
+// output after it). Started without a terminal, and unless a signal asked for the end, standard
+// error says the message first and the window shows it.
+std::string_view gErrorMessage;
+void ShowErrorThenClose() {
+    if (lifecycle::TerminationRequested() == 0 && !HasControllingTerminal()) {
+        // Standard error reaches a session's log: the line without its CR LF.
+        std::string_view line = gErrorMessage;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.remove_suffix(1);
+        }
+        std::fprintf(stderr, "%s: %.*s\n", lifecycle::ProgramName(), static_cast<int>(line.size()),
+                     line.data());
+        std::fflush(stderr);
+        if (gWindow != nullptr) ShowErrorMessage(gErrorMessage);
+    }
+    CloseWindow();
+}
+
 [[noreturn]] void ErrorStop(int exitCode, std::string_view message) {
-    lifecycle::EndOnError(CloseWindow, exitCode, message);
+    gErrorMessage = message;
+    lifecycle::EndOnError(ShowErrorThenClose, exitCode, message);
 }
 
 constexpr host::Realization kWindow = {
