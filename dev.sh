@@ -14,6 +14,9 @@
 #   ./dev.sh package    build the Debian packages corvo and corvo-dbgsym into build-package/
 #   ./dev.sh package-chroot  the same with the tests in a fresh Debian 12 made by mmdebstrap
 #                       (needs the Debian mirror), into build-chroot/
+#   ./dev.sh web [serve|test]  build the browser page into build-web/site (libopenmpt for
+#                       WebAssembly is built once into .cache/web); serve: serve it on 127.0.0.1;
+#                       test: run the browser tests (headless Chromium through playwright-core)
 set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")"
@@ -26,6 +29,8 @@ packages=("${run_packages[@]}" libgtest-dev tmux xmp openmpt123 clang
           libclang-rt-14-dev dpkg-dev man-db clang-format
           desktop-file-utils git xvfb xauth imagemagick x11-utils xdotool
           debhelper lintian devscripts appstream mandoc librsvg2-bin mmdebstrap)
+# The browser tests' driver, from npm (no browser download: it drives Debian's Chromium).
+playwright_version=1.65.1
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
 jobs=${CORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The end-to-end runs spend their time waiting on a real-time program: run at least eight tests
@@ -159,9 +164,39 @@ case "${1:-}" in
         clang-format --version
         cpp_sources | xargs -0 -r clang-format --dry-run -Werror
         ;;
+    web)
+        packages+=(emscripten chromium)
+        # npm comes with Node; Debian's own npm package only where there is no Node.
+        command -v npm >/dev/null 2>&1 || packages+=(npm)
+        install_missing
+        # The converters the web build runs are native ones, from the Release build folder.
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+        cmake --build build -j "$jobs" --target corvo-artc corvo-fontc
+        openmpt=$(CORVO_JOBS=$jobs tools/web/libopenmpt.sh .cache/web)
+        # emcc's optimizer loads Debian's acorn from there.
+        export NODE_PATH=/usr/share/nodejs
+        emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+            -DCORVO_WERROR="${CORVO_WERROR:-ON}" -DCORVO_HOST_BUILD="$root_dir/build" \
+            -DCORVO_WEB_OPENMPT="$openmpt" >/dev/null
+        cmake --build build-web -j "$jobs"
+        echo "The site: build-web/site"
+        if [ "${2:-}" = test ]; then
+            # The browser tests drive Debian's Chromium through playwright-core, kept with the cache.
+            [ -d .cache/web/npm/node_modules/playwright-core ] ||
+                npm install --prefix .cache/web/npm --no-save --no-audit --no-fund \
+                    "playwright-core@$playwright_version"
+            build build-test -DCORVO_WERROR=ON
+            ctest --test-dir build-test --output-on-failure -j "$test_jobs" --timeout 600 -R '^web\.'
+        elif [ "${2:-}" = serve ]; then
+            port=${CORVO_PORT:-8020}
+            echo "Serving it at http://127.0.0.1:$port/"
+            exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
+        fi
+        ;;
     *)
         echo "usage: $0 run [option...] | test | sanitize [address,undefined | thread]" \
-             "| fuzz [seconds] | package | package-chroot | pictures | format | check-format" >&2
+             "| fuzz [seconds] | package | package-chroot | pictures | format | check-format" \
+             "| web [serve | test]" >&2
         exit 2
         ;;
 esac

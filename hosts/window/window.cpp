@@ -97,27 +97,6 @@ void CloseWindow() {
     lifecycle::EndBySignal(CloseWindow, signalNumber);
 }
 
-// When frame k of the display's refresh begins on the monotonic clock.
-uint64_t FrameStartNs(uint64_t frame) {
-    return frame / raster::kRefreshHz * kNsPerSecond +
-           (frame % raster::kRefreshHz * kNsPerSecond + raster::kRefreshHz - 1) /
-               raster::kRefreshHz;
-}
-
-// When the picture of the model next changes by itself (a blink or cursor phase), if ever.
-std::optional<uint64_t> NextPhaseChangeNs(const DisplayModel& model, uint64_t nowNs) {
-    const raster::Phase shows = raster::EffectivePhase(model, {false, false});
-    uint64_t period = 0;
-    if (!shows.cursorVisible) {
-        period = raster::kCursorBlinkHalfFrames;
-    } else if (!shows.blinkVisible) {
-        period = raster::kTextBlinkHalfFrames;
-    } else {
-        return std::nullopt;
-    }
-    return FrameStartNs((raster::FrameAtNs(nowNs) / period + 1) * period);
-}
-
 void Show() {
     int width = 0;
     int height = 0;
@@ -196,7 +175,7 @@ void HandleQueuedEvents() {
 // monotonic clock to the deadline itself.
 void WaitForEvents(std::optional<uint64_t> deadlineNs) {
     const uint64_t now = systemclock::MonotonicNs();
-    std::optional<uint64_t> wakeNs = NextPhaseChangeNs(*gShown, now);
+    std::optional<uint64_t> wakeNs = raster::NextPhaseChangeNs(*gShown, now);
     if (deadlineNs && (!wakeNs || *deadlineNs < *wakeNs)) wakeNs = deadlineNs;
     int timeoutMs = -1;
     if (wakeNs) {
@@ -297,7 +276,7 @@ void ShowErrorMessage(std::string_view message) {
     Draw(now);
     const uint64_t untilNs = now + kErrorShownMs * kNsPerMs;
     while (now < untilNs) {
-        const std::optional<uint64_t> phaseNs = NextPhaseChangeNs(screen, now);
+        const std::optional<uint64_t> phaseNs = raster::NextPhaseChangeNs(screen, now);
         const uint64_t wakeNs = phaseNs ? std::min(*phaseNs, untilNs) : untilNs;
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, static_cast<int>((wakeNs - now) / kNsPerMs) + 1) == 1) {

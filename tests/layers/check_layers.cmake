@@ -16,6 +16,8 @@ set(kLayers
   "platform: platform"
   "hosts: platform hosts/text hosts/raster hosts/found"
   "hosts/player: platform"
+  "hosts/web: platform hosts/text hosts/raster hosts/found hosts/player"
+  "hosts/web/main.cpp: app screen platform"
   "reader: app screen platform hosts/text hosts/terminal hosts/window"
   "tools/art: platform/display.h screen/layout.h hosts/text hosts/raster"
   "tools/compose:"
