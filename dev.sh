@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds, runs and tests the Corvo Application Generator on Debian. Every command first installs
 # the Debian packages it needs that are missing (apt-get, with sudo when not root).
-#   ./dev.sh run [option...]  build and start corvo in this terminal, in the folder this was run
-#                             from (the answer file lands there), with the shipped music module
+#   ./dev.sh run [option...]  build build/corvo and build/corvo-read and start corvo in this
+#                             terminal, in the folder this was run from (the answer file lands
+#                             there), with the shipped music module; installs only what that needs
 #   ./dev.sh test       build with warnings as errors and run every test
 #   ./dev.sh sanitize   build and run the tests with the given sanitizers (default address,undefined)
 #   ./dev.sh fuzz [s]   build the libFuzzer targets with clang and run each for s seconds (30)
@@ -21,8 +22,10 @@ caller_dir=$PWD
 cd "$(dirname "$0")"
 root_dir=$PWD
 
-packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libgtest-dev
-          libpng-dev zlib1g-dev console-setup-linux tmux xmp openmpt123 clang
+# What building and running the program needs, and what the tests, tools and packaging add.
+run_packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libpng-dev zlib1g-dev
+              console-setup-linux)
+packages=("${run_packages[@]}" libgtest-dev tmux xmp openmpt123 clang
           libclang-rt-14-dev dpkg-dev man-db clang-format
           desktop-file-utils git xvfb xauth imagemagick x11-utils xdotool
           debhelper lintian devscripts appstream mandoc librsvg2-bin mmdebstrap)
@@ -34,17 +37,24 @@ jobs=${CORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # at once whatever the core count.
 test_jobs=$(( jobs > 8 ? jobs : 8 ))
 
-install_missing() {
-    local missing=()
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+# Another apt or dpkg at work (an unattended upgrade) holds the lock: wait for it this long.
+apt_lock_wait=(-o DPkg::Lock::Timeout=600)
+
+install_missing() {  # install_missing [package...]: those given, or every package above
+    local wanted=("$@") missing=()
+    [ ${#wanted[@]} -gt 0 ] || wanted=("${packages[@]}")
+    for p in "${wanted[@]}"; do
+        # A package whose triggers are still to run is installed and usable.
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null |
+            grep -Eq "install ok (installed|triggers-awaited|triggers-pending)" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+    "${sudo[@]}" apt-get "${apt_lock_wait[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${apt_lock_wait[@]}" install -y -qq \
+        "${missing[@]}"
 }
 
 build() {  # build <folder> [cmake options...]
@@ -74,8 +84,10 @@ cpp_sources() {  # the C++ sources of the tree, tracked or new, NUL-separated
 
 case "${1:-}" in
     run)
-        install_missing
-        build build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+        install_missing "${run_packages[@]}"
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+        # Only the two executables (build/corvo, build/corvo-read), not the tools or benchmarks.
+        cmake --build build -j "$jobs" --target corvo corvo-read
         # The module beside the executable is found from any folder.
         cd "$caller_dir" && exec "$root_dir/build/corvo" "${@:2}"
         ;;

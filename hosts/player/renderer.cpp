@@ -90,8 +90,11 @@ LoadedModule LoadModule(std::span<const uint8_t> file, int32_t rateHz, bool loop
         return loaded;
     }
     try {
-        auto module = std::make_unique<openmpt::module_ext>(file.data(), file.size(), SilentLog(),
-                                                            std::map<std::string, std::string>{});
+        std::vector<uint8_t> restarting(file.begin(), file.end());
+        RestartAtFirstPosition(restarting);
+        auto module =
+            std::make_unique<openmpt::module_ext>(restarting.data(), restarting.size(), SilentLog(),
+                                                  std::map<std::string, std::string>{});
         if (module->get_num_channels() != kModChannels) {
             loaded.failure = "openmpt::module: not 4 channels";
             return loaded;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "hosts/terminal/word_wrap.h"
 #include "hosts/text/cp437.h"
 
 namespace corvo::terminal {
@@ -74,14 +75,17 @@ void Renderer::Invalidate() {
     consolePaletteKnown_ = false;
 }
 
-std::array<std::string, 3> Renderer::SmallTerminalNotice(TerminalSize size) {
+std::array<std::string, 3> Renderer::SmallTerminalNotice(TerminalSize size, Leaving leaving) {
     std::string problem = "Corvo needs a terminal of 80 x 25; this one is ";
     AppendNumber(size.columns, problem);
     problem += " x ";
     AppendNumber(size.rows, problem);
     problem += '.';
-    return {problem, "Make the window at least 80 x 25 to go on where it stopped,",
-            std::string("or press ") + kLeaveKey + " to leave (what you typed is kept)."};
+    const std::string leave =
+        std::string("or press ") + kLeaveKey +
+        (leaving == Leaving::kKeepsTyped ? " to leave (what you typed is kept)."
+                                         : " to leave the replay.");
+    return {problem, "Make the window at least 80 x 25 to go on where it stopped,", leave};
 }
 
 void Renderer::Render(const DisplayModel& model, std::string& out) {
@@ -91,14 +95,14 @@ void Renderer::Render(const DisplayModel& model, std::string& out) {
         // colours: on the Linux console its own palette, which a fade may have left black.
         if (depth_ == ColourDepth::kLinuxConsole) out += "\x1b]R";
         out += "\x1b[?25l\x1b[0m\x1b[2J";
-        const int width = std::max(1, size_.columns);
         int row = 0;
-        for (const std::string& line : SmallTerminalNotice(size_)) {
-            for (std::size_t at = 0; at < line.size() && row < size_.rows; at += width, ++row) {
+        for (const std::string& line : SmallTerminalNotice(size_, leaving_)) {
+            for (const std::string& part : WrapWords(line, size_.columns)) {
+                if (row == size_.rows) break;
                 out += "\x1b[";
-                AppendNumber(row + 1, out);
+                AppendNumber(++row, out);
                 out += ";1H";
-                out += std::string_view(line).substr(at, width);
+                out += part;
             }
         }
         Invalidate();

@@ -39,7 +39,12 @@ struct TerminalSize {
 
 class Renderer {
   public:
-    explicit Renderer(ColourDepth depth) : depth_(depth) {}
+    // What leaving from the small-terminal notice keeps: the interview's keys, or (a replay)
+    // nothing.
+    enum class Leaving { kKeepsTyped, kEndsReplay };
+
+    explicit Renderer(ColourDepth depth, Leaving leaving = Leaving::kKeepsTyped)
+        : depth_(depth), leaving_(leaving) {}
 
     // A new terminal size; the next frame is drawn in full.
     void Resize(TerminalSize size);
@@ -51,9 +56,10 @@ class Renderer {
     void Render(const DisplayModel& model, std::string& out);
 
     // The key that leaves the program from the notice of a small terminal, and the notice: what
-    // is wrong, how to go on and how to leave, one line each.
+    // is wrong, how to go on and how to leave, one line each, wrapped at word boundaries to the
+    // terminal's width.
     static constexpr char kLeaveKey = 'Q';
-    static std::array<std::string, 3> SmallTerminalNotice(TerminalSize size);
+    static std::array<std::string, 3> SmallTerminalNotice(TerminalSize size, Leaving leaving);
 
   private:
     // A blank glyph shows no foreground: a blank cell holds kAnyColour and no blink there, so a
@@ -90,6 +96,7 @@ class Renderer {
     void PlaceCursor(const DisplayModel& model, std::string& out);
 
     ColourDepth depth_;
+    Leaving leaving_;
     TerminalSize size_{};
     bool full_ = true;
     bool noticeShown_ = false;

@@ -71,7 +71,8 @@ bool ControllingTerminalAvailable() {
     return true;
 }
 
-DisplayModel Open(std::string_view colour) {
+DisplayModel Open(std::string_view colour, Renderer::Leaving leaving) {
+    gTerminal.leaving = leaving;
     const std::string colourOption(colour);
     const char* colourValue =
         colourOption.empty() ? std::getenv("CORVO_COLOR") : colourOption.c_str();

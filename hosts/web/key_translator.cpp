@@ -14,7 +14,8 @@ namespace {
 
 using namespace keycodes;
 
-// Named keys that give an extended code. F11 stays the browser's (its full screen).
+// Named keys that give an extended code, by their plain code. F11 stays the browser's (its full
+// screen).
 struct NamedKey {
     std::string_view key;
     uint8_t scanCode;
@@ -80,10 +81,13 @@ KeyUse KeyTranslator::Feed(const KeyEvent& event) {
     const std::size_t before = keys_.Size();
 
     for (const NamedKey& entry : kExtendedKeys) {
-        if (entry.key == key) {
-            keys_.PushExtended(entry.scanCode);
-            return KeyUse::kTaken;
-        }
+        if (entry.key != key) continue;
+        // With Shift, Ctrl or Alt the PC's own code of the combination.
+        const Modifiers modifiers{.shift = event.shift, .ctrl = event.ctrl, .alt = event.alt};
+        const uint8_t scanCode = ModifiedScanCode(entry.scanCode, modifiers);
+        if (scanCode == 0) return KeyUse::kIgnored;
+        keys_.PushExtended(scanCode);
+        return KeyUse::kTaken;
     }
     if (key == "Enter") {
         keys_.Push(ctrl ? kLineFeed : kEnter);

@@ -15,7 +15,7 @@ namespace {
 
 using namespace keycodes;
 
-// Keys that give the same code whatever the modifiers.
+// The extended keys, by their plain code; Shift, Ctrl and Alt change it as the key table says.
 struct ExtendedKey {
     SDL_Keycode key;
     uint8_t scanCode;
@@ -114,10 +114,15 @@ void KeyTranslator::KeyDown(const SDL_Keysym& key) {
         return 0;
     };
 
-    if (const uint8_t scan = extendedFrom(kExtendedKeys); scan != 0) {
-        keys_.PushExtended(scan);
-    } else if ((key.mod & KMOD_NUM) == 0 && extendedFrom(kKeypadKeys) != 0) {
-        keys_.PushExtended(extendedFrom(kKeypadKeys));
+    uint8_t plainScan = extendedFrom(kExtendedKeys);
+    if (plainScan == 0 && (key.mod & KMOD_NUM) == 0) plainScan = extendedFrom(kKeypadKeys);
+
+    if (plainScan != 0) {
+        // A combination without a PC code of its own is dropped, not sent as the plain key.
+        const Modifiers modifiers{.shift = shift, .ctrl = ctrl, .alt = (key.mod & KMOD_ALT) != 0};
+        if (const uint8_t scan = ModifiedScanCode(plainScan, modifiers); scan != 0) {
+            keys_.PushExtended(scan);
+        }
     } else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
         keys_.Push(ctrl ? kLineFeed : kEnter);
     } else if (sym == SDLK_BACKSPACE) {

@@ -293,6 +293,48 @@ TEST(ModuleRenderer, LoopsPastTheSongsEndFromThePositionItJumpsTo) {
     EXPECT_LT(difference / static_cast<double>(frames - from), 1e-3);
 }
 
+// A two-position module: position 0 plays a short square-wave note at its first row (at speed
+// 1, so a pattern lasts 1.28 s), position 1 is silent; the restart byte is restartByte.
+std::vector<uint8_t> TwoPositionModule(uint8_t restartByte) {
+    constexpr std::size_t kSampleBytes = 1000;
+    std::vector<uint8_t> module(kModHeaderBytes + 2 * kModPatternBytes + kSampleBytes, 0);
+    const std::size_t sample = kModTitleBytes;  // the first sample's record
+    module[sample + 22] = (kSampleBytes / 2) >> 8;
+    module[sample + 23] = (kSampleBytes / 2) & 0xFF;
+    module[sample + 25] = 64;  // volume
+    module[sample + 29] = 1;   // repeat length 1: plays once
+    module[kModSongLengthOffset] = 2;
+    module[kModRestartOffset] = restartByte;
+    module[kModOrderTableOffset + 1] = 1;
+    std::copy_n("M.K.", 4, module.begin() + kModTagOffset);
+    const std::size_t cell = kModHeaderBytes;  // pattern 0, row 0, channel 0
+    constexpr int kPeriod = 428;               // C-2
+    module[cell] = kPeriod >> 8;
+    module[cell + 1] = kPeriod & 0xFF;
+    module[cell + 2] = 0x10 | 0xF;  // sample 1, set speed
+    module[cell + 3] = 1;
+    for (std::size_t i = 0; i < kSampleBytes; ++i) {
+        module[kModHeaderBytes + 2 * kModPatternBytes + i] = (i / 16) % 2 ? 0x60 : 0xA0;
+    }
+    return module;
+}
+
+// The second pass starts at position 0 whatever the restart byte says: the note is heard again.
+TEST(ModuleRenderer, TheSecondPassStartsAtTheFirstPositionWhateverTheRestartByte) {
+    for (const uint8_t restartByte : {0, 1, 127}) {
+        const auto module = TwoPositionModule(restartByte);
+        auto renderer = Load(module);
+        const double song = renderer->SongSeconds();
+        ASSERT_NEAR(song, 2.56, 0.05) << "restart byte " << int{restartByte};
+        const auto first = RenderSeconds(*renderer, song);
+        ASSERT_GT(Rms(std::span(first).first(kRateHz / 5)), 0.01);
+        EXPECT_EQ(Rms(std::span(first).last(kRateHz / 2)), 0.0);
+        const auto second = RenderSeconds(*renderer, 0.2);
+        EXPECT_GT(Rms(second), 0.5 * Rms(std::span(first).first(kRateHz / 5)))
+            << "restart byte " << int{restartByte};
+    }
+}
+
 TEST(ModuleRenderer, WithoutLoopingTheSongEndsInSilence) {
     const auto module = playertest::CommittedModule();
     auto renderer = Load(module, false);

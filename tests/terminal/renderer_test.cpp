@@ -254,14 +254,18 @@ TEST(Renderer, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
         std::string bytes;
         renderer.Render(model, bytes);
         vt.Replay(bytes);
+        // The rows, their trailing blanks cut and joined with one blank, are the notice's words
+        // in order: every break falls between two words.
         std::string shown;
-        for (int row = 0; row < small.rows; ++row) shown += vt.RowText(row);
-        EXPECT_NE(shown.find("Corvo needs a terminal of 80 x 25; this one is " +
-                             std::to_string(small.columns) + " x " + std::to_string(small.rows)),
-                  std::string::npos)
-            << shown;
-        EXPECT_NE(shown.find("Make the window at least 80 x 25"), std::string::npos) << shown;
-        EXPECT_NE(shown.find("or press Q to leave"), std::string::npos) << shown;
+        for (int row = 0; row < small.rows; ++row) {
+            std::string text = vt.RowText(row);
+            text.erase(text.find_last_not_of(' ') + 1);
+            if (!text.empty()) shown += (shown.empty() ? "" : " ") + text;
+        }
+        EXPECT_EQ(shown, "Corvo needs a terminal of 80 x 25; this one is " +
+                             std::to_string(small.columns) + " x " + std::to_string(small.rows) +
+                             ". Make the window at least 80 x 25 to go on where it stopped, or "
+                             "press Q to leave (what you typed is kept).");
         EXPECT_FALSE(vt.CursorVisible());
         EXPECT_TRUE(vt.Faults().empty());
 
@@ -277,6 +281,20 @@ TEST(Renderer, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
         fits.Replay(bytes);
         ExpectShows(fits, model, {80, 25}, ColourDepth::kTrueColour);
     }
+}
+
+// A replay has no answer to keep: its notice says what Q does there.
+TEST(Renderer, TheNoticeOfAReplaySaysQLeavesTheReplay) {
+    Renderer renderer(ColourDepth::kTrueColour, Renderer::Leaving::kEndsReplay);
+    renderer.Resize({60, 20});
+    VirtualTerminal vt(60, 20);
+    std::string bytes;
+    renderer.Render(BlankModel(), bytes);
+    vt.Replay(bytes);
+    std::string shown;
+    for (int row = 0; row < 20; ++row) shown += vt.RowText(row);
+    EXPECT_NE(shown.find("or press Q to leave the replay."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("kept"), std::string::npos) << shown;
 }
 
 TEST(Renderer, TheLinuxConsoleFadesThroughItsPaletteAlone) {

@@ -60,7 +60,8 @@ constexpr char kAnswerFile[] = "vododara.app";
 enum class Ending { kCloseWindow, kSigusr1 };
 
 // Runs the program in a child process in a fresh folder with the keys waiting in SDL's queue;
-// once the answer file exists and endAfter has passed, the ending follows (never, when endAfter
+// once the answer file exists the answers' keys follow (the menu keeps no more than a keyboard
+// buffer's worth), and once endAfter has passed the ending (never, when endAfter
 // is zero). Returns the exit status and the answer file's bytes.
 struct RunResult {
     int exitStatus = -1;
@@ -68,7 +69,8 @@ struct RunResult {
 };
 
 RunResult RunInWindow(const std::vector<SDL_Event>& keys, std::chrono::seconds endAfter,
-                      Ending ending = Ending::kCloseWindow) {
+                      Ending ending = Ending::kCloseWindow,
+                      const std::vector<SDL_Event>& answerKeys = {}) {
     const fs::path folder =
         fs::temp_directory_path() / ("corvo-window-run-" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -86,12 +88,14 @@ RunResult RunInWindow(const std::vector<SDL_Event>& keys, std::chrono::seconds e
         for (SDL_Event event : keys) {
             if (SDL_PushEvent(&event) != 1) _exit(101);
         }
-        if (endAfter.count() > 0) {
-            std::thread([endAfter, ending] {
+        if (endAfter.count() > 0 || !answerKeys.empty()) {
+            std::thread([endAfter, ending, answerKeys] {
                 struct stat info {};
                 while (stat(kAnswerFile, &info) != 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
+                for (SDL_Event event : answerKeys) SDL_PushEvent(&event);
+                if (endAfter.count() == 0) return;
                 std::this_thread::sleep_for(endAfter);
                 if (ending == Ending::kSigusr1) {
                     kill(getpid(), SIGUSR1);
@@ -118,10 +122,11 @@ TEST(WindowRunTest, AWholeQuestionnaireLeavesTheTerminalRunsAnswerFile) {
     // No sound, Ctrl-C on the menu, Right and Enter for the Writer, Ctrl-C in the first answer,
     // Enter for every answer.
     std::vector<SDL_Event> keys = Typed("p");
-    keys = keys + std::vector<SDL_Event>{Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RIGHT), Key(SDLK_RETURN),
-                                         Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RETURN)};
-    for (int i = 0; i < 14; ++i) keys.push_back(Key(SDLK_RETURN));
-    const RunResult run = RunInWindow(keys, std::chrono::seconds(0));
+    keys =
+        keys + std::vector<SDL_Event>{Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RIGHT), Key(SDLK_RETURN)};
+    std::vector<SDL_Event> answers = {Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RETURN)};
+    for (int i = 0; i < 14; ++i) answers.push_back(Key(SDLK_RETURN));
+    const RunResult run = RunInWindow(keys, std::chrono::seconds(0), Ending::kCloseWindow, answers);
     EXPECT_EQ(run.exitStatus, 0);
     const std::string enter = "\r\r\n";
     const std::string expected = "Corvo Writer Application\r\nUser Handle - \x03" + enter + enter +
