@@ -1,5 +1,6 @@
 // Whether corvo-read's JSON line for an application reads back, parsed as JSON, to what the
-// reader read: the file's shown name, the role's title, and every answer's label, text and keys.
+// reader read: the file's shown name, the role's title, and every answer's label (where the file
+// has one), text and keys.
 // For the reader's tests and its fuzz target.
 #pragma once
 
@@ -38,7 +39,10 @@ inline std::string JsonMismatch(std::string_view fileName, const Application& ap
         const json::Value& answer = answers->items[i];
         const Answer& read = application.answers[i];
         const std::string where = "answer " + std::to_string(i + 1) + ": ";
-        if (stringOf(answer.Member("label")) != std::string(script.answers[i].label)) {
+        // An answer with no label in the file is given a heading of the reader's own.
+        const std::optional<std::string> label = stringOf(answer.Member("label"));
+        const std::string_view fileLabel = script.answers[i].label;
+        if (!label || (!fileLabel.empty() && *label != fileLabel)) {
             return where + "the label differs";
         }
         if (stringOf(answer.Member("text")) != std::string(application.TextOf(read))) {
