@@ -1,6 +1,8 @@
 // The linear scaler: tables of the two frame pixels and the weight for every picture column and
-// row, made once per picture size; a picture row is the two frame rows mixed down into a band,
-// then the band mixed across.
+// row, made once per picture size. The frame is scaled across into 400 rows of the picture's
+// width, kept, and mixed down into the picture; a change scales across only the frame rows it
+// touches. The mixing runs byte by byte over whole rows, which the compiler turns into vector
+// instructions.
 #include "hosts/window/scaler.h"
 
 #include <algorithm>
@@ -12,14 +14,30 @@ namespace corvo::window {
 namespace {
 
 constexpr uint32_t kWeightOne = 256;
+constexpr int kBytesPerPixel = 4;
 
-// p and q mixed, q weighing `weight` 256ths: the red and blue bytes together, then green.
-inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t weight) {
-    const uint32_t keep = kWeightOne - weight;
-    const uint32_t redBlue = ((p & 0xFF00FFU) * keep + (q & 0xFF00FFU) * weight) >> 8;
-    const uint32_t green = ((p & 0x00FF00U) * keep + (q & 0x00FF00U) * weight) >> 8;
-    return (redBlue & 0xFF00FFU) | (green & 0x00FF00U);
+// count bytes of p and q mixed, q weighing weights[i] 256ths.
+void MixBytes(const uint8_t* __restrict p, const uint8_t* __restrict q,
+              const uint16_t* __restrict weights, uint8_t* __restrict out, int count) {
+    for (int i = 0; i < count; ++i) {
+        out[i] = static_cast<uint8_t>((static_cast<uint16_t>(p[i] * (kWeightOne - weights[i])) +
+                                       static_cast<uint16_t>(q[i] * weights[i])) >>
+                                      8);
+    }
 }
+
+// The same, with one weight for every byte.
+void MixBytes(const uint8_t* __restrict p, const uint8_t* __restrict q, uint16_t weight,
+              uint8_t* __restrict out, int count) {
+    const auto keep = static_cast<uint16_t>(kWeightOne - weight);
+    for (int i = 0; i < count; ++i) {
+        out[i] = static_cast<uint8_t>(
+            (static_cast<uint16_t>(p[i] * keep) + static_cast<uint16_t>(q[i] * weight)) >> 8);
+    }
+}
+
+const uint8_t* Bytes(const uint32_t* pixels) { return reinterpret_cast<const uint8_t*>(pixels); }
+uint8_t* Bytes(uint32_t* pixels) { return reinterpret_cast<uint8_t*>(pixels); }
 
 }  // namespace
 
@@ -28,7 +46,13 @@ LinearScaler::LinearScaler(int width, int height)
       rows_(Taps(height, raster::kFrameHeight)),
       columnSpans_(Spans(columns_, raster::kFrameWidth)),
       rowSpans_(Spans(rows_, raster::kFrameHeight)),
-      band_(raster::kFrameWidth) {}
+      across_(columns_.size() * raster::kFrameHeight),
+      firsts_(columns_.size()),
+      seconds_(columns_.size()) {
+    byteWeights_.reserve(columns_.size() * kBytesPerPixel);
+    for (const Tap& tap : columns_)
+        byteWeights_.insert(byteWeights_.end(), kBytesPerPixel, tap.weight);
+}
 
 // Picture pixel i stands for the frame at (i + 1/2) * frameSize / pictureSize - 1/2, in 256ths;
 // before the first pixel's centre and after the last one's it takes that pixel alone.
@@ -44,7 +68,7 @@ std::vector<LinearScaler::Tap> LinearScaler::Taps(int pictureSize, int frameSize
             tap = {static_cast<uint16_t>(frameSize - 1), static_cast<uint16_t>(frameSize - 1), 0};
         } else {
             tap = {static_cast<uint16_t>(first), static_cast<uint16_t>(first + 1),
-                   static_cast<uint32_t>(at % kWeightOne)};
+                   static_cast<uint16_t>(at % kWeightOne)};
         }
     }
     return taps;
@@ -81,28 +105,37 @@ SDL_Rect LinearScaler::Reach(const SDL_Rect& frameArea) const {
     return {across.first, down.first, across.last - across.first + 1, down.last - down.first + 1};
 }
 
-void LinearScaler::Scale(const uint32_t* frame, const SDL_Rect& area, uint32_t* picture,
-                         int pitchPixels) const {
+void LinearScaler::Take(const uint32_t* frame, const SDL_Rect& frameArea) {
+    const Span columns = Covered(columnSpans_, frameArea.x, frameArea.w);
+    if (columns.last < columns.first) return;
+    const int width = Width();
+    const int count = columns.last - columns.first + 1;
+    const int firstRow = std::max(frameArea.y, 0);
+    const int endRow = std::min(frameArea.y + frameArea.h, raster::kFrameHeight);
+    for (int y = firstRow; y < endRow; ++y) {
+        const uint32_t* row = frame + y * raster::kFrameWidth;
+        for (int x = columns.first; x <= columns.last; ++x) {
+            firsts_[static_cast<std::size_t>(x)] = row[columns_[static_cast<std::size_t>(x)].first];
+            seconds_[static_cast<std::size_t>(x)] =
+                row[columns_[static_cast<std::size_t>(x)].second];
+        }
+        MixBytes(Bytes(firsts_.data() + columns.first), Bytes(seconds_.data() + columns.first),
+                 byteWeights_.data() + columns.first * kBytesPerPixel,
+                 Bytes(across_.data() + static_cast<std::ptrdiff_t>(y) * width + columns.first),
+                 count * kBytesPerPixel);
+    }
+}
+
+void LinearScaler::Scale(const SDL_Rect& area, uint32_t* picture, int pitchPixels) const {
     if (area.w <= 0 || area.h <= 0) return;
-    const Tap* across = columns_.data() + area.x;
-    const int bandFirst = across[0].first;
-    const int bandLast = across[area.w - 1].second;
+    const int width = Width();
     for (int y = area.y; y < area.y + area.h; ++y) {
         const Tap& down = rows_[static_cast<std::size_t>(y)];
-        const uint32_t* upper = frame + down.first * raster::kFrameWidth;
-        const uint32_t* lower = frame + down.second * raster::kFrameWidth;
-        const uint32_t* band = upper;
-        if (down.weight != 0) {
-            uint32_t* mixed = band_.data();
-            for (int x = bandFirst; x <= bandLast; ++x) {
-                mixed[x] = Mix(upper[x], lower[x], down.weight);
-            }
-            band = mixed;
-        }
-        uint32_t* out = picture + static_cast<std::ptrdiff_t>(y) * pitchPixels + area.x;
-        for (int x = 0; x < area.w; ++x) {
-            out[x] = Mix(band[across[x].first], band[across[x].second], across[x].weight);
-        }
+        const uint32_t* upper = across_.data() + static_cast<std::ptrdiff_t>(down.first) * width;
+        const uint32_t* lower = across_.data() + static_cast<std::ptrdiff_t>(down.second) * width;
+        MixBytes(Bytes(upper + area.x), Bytes(lower + area.x), down.weight,
+                 Bytes(picture + static_cast<std::ptrdiff_t>(y) * pitchPixels + area.x),
+                 area.w * kBytesPerPixel);
     }
 }
 

@@ -22,10 +22,14 @@ class LinearScaler {
     // empty (zero width) when none do.
     SDL_Rect Reach(const SDL_Rect& frameArea) const;
 
-    // Computes the picture's pixels in `area` (inside the picture) from the whole frame
-    // (raster::kFramePixels, 0x00RRGGBB), writing row y of the picture at picture + y * pitch.
-    void Scale(const uint32_t* frame, const SDL_Rect& area, uint32_t* picture,
-               int pitchPixels) const;
+    // Takes the frame's pixels in `frameArea` (frame: raster::kFramePixels, 0x00RRGGBB). Every
+    // area that changed since the last call is taken before the picture is scaled; the first
+    // call takes the whole frame.
+    void Take(const uint32_t* frame, const SDL_Rect& frameArea);
+
+    // Computes the picture's pixels in `area` (inside the picture) from the frame as taken,
+    // writing row y of the picture at picture + y * pitchPixels.
+    void Scale(const SDL_Rect& area, uint32_t* picture, int pitchPixels) const;
 
   private:
     // A picture column or row: the two frame columns or rows it mixes and the second's weight
@@ -33,7 +37,7 @@ class LinearScaler {
     struct Tap {
         uint16_t first = 0;
         uint16_t second = 0;
-        uint32_t weight = 0;
+        uint16_t weight = 0;
     };
     static std::vector<Tap> Taps(int pictureSize, int frameSize);
     // For each frame column (row), the first and last picture column (row) that uses it.
@@ -48,8 +52,13 @@ class LinearScaler {
     std::vector<Tap> rows_;
     std::vector<Span> columnSpans_;
     std::vector<Span> rowSpans_;
-    // One frame row mixed down, reused by every picture row.
-    mutable std::vector<uint32_t> band_;
+    // The second pixel's weight of each picture column, once for each of a pixel's four bytes.
+    std::vector<uint16_t> byteWeights_;
+    // The frame scaled across: 400 rows of the picture's width, which the picture mixes down.
+    std::vector<uint32_t> across_;
+    // The two frame pixels of each picture column in a row, gathered to be mixed.
+    std::vector<uint32_t> firsts_;
+    std::vector<uint32_t> seconds_;
 };
 
 }  // namespace corvo::window

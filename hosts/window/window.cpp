@@ -198,11 +198,13 @@ void DrawToSurface(raster::Phase phase) {
     gDrawn = {true, *gShown, phase};
     auto* pixels =
         static_cast<uint32_t*>(surface->pixels) + gPicture.y * (surface->pitch / 4) + gPicture.x;
+    const std::vector<SDL_Rect> areas = FrameRectangles(changed);
+    for (const SDL_Rect& area : areas) gScaler->Take(gPixels.data(), area);
     std::vector<SDL_Rect> sent;
-    for (const SDL_Rect& area : FrameRectangles(changed)) {
+    for (const SDL_Rect& area : areas) {
         const SDL_Rect reach = gScaler->Reach(area);
         if (reach.w <= 0) continue;
-        gScaler->Scale(gPixels.data(), reach, pixels, surface->pitch / 4);
+        gScaler->Scale(reach, pixels, surface->pitch / 4);
         sent.push_back({reach.x + gPicture.x, reach.y + gPicture.y, reach.w, reach.h});
     }
     if (gSendAll) {
@@ -699,6 +701,12 @@ void PresentAt(const DisplayModel& display, uint64_t nowNs) {
 }
 
 SDL_Window* Handle() { return gWindow; }
+
+const char* DrawingPathName() {
+    SDL_RendererInfo info{};
+    if (gPath == Path::kSurface || SDL_GetRendererInfo(gRenderer, &info) != 0) return "surface";
+    return info.name;
+}
 
 }  // namespace window
 }  // namespace corvo

@@ -39,9 +39,10 @@ Frame Rasterized(const DisplayModel& model, raster::Phase phase) {
 Frame WholeRedraw(const Frame& frame, int width, int height) {
     Frame window(static_cast<std::size_t>(width) * height, 0);
     const SDL_Rect picture = window::FitFrame(width, height);
-    const window::LinearScaler scaler(picture.w, picture.h);
-    scaler.Scale(frame.data(), {0, 0, picture.w, picture.h},
-                 window.data() + picture.y * width + picture.x, width);
+    window::LinearScaler scaler(picture.w, picture.h);
+    scaler.Take(frame.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
+    scaler.Scale({0, 0, picture.w, picture.h}, window.data() + picture.y * width + picture.x,
+                 width);
     return window;
 }
 
@@ -103,16 +104,18 @@ TEST(LinearScalerTest, OneToOneKeepsTheFrameAndUniformStaysUniform) {
     for (std::size_t i = 0; i < frame.size(); ++i)
         frame[i] = static_cast<uint32_t>(i * 2654435761U) & 0xFFFFFF;
     Frame same(raster::kFramePixels);
-    const window::LinearScaler oneToOne(raster::kFrameWidth, raster::kFrameHeight);
-    oneToOne.Scale(frame.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight}, same.data(),
+    window::LinearScaler oneToOne(raster::kFrameWidth, raster::kFrameHeight);
+    oneToOne.Take(frame.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
+    oneToOne.Scale({0, 0, raster::kFrameWidth, raster::kFrameHeight}, same.data(),
                    raster::kFrameWidth);
     EXPECT_EQ(same, frame);
 
     const Frame grey(raster::kFramePixels, 0xAAAAAA);
     for (const auto& [width, height] : {std::pair{1092, 819}, {1440, 1080}, {533, 400}}) {
         Frame picture(static_cast<std::size_t>(width) * height, 0);
-        const window::LinearScaler scaler(width, height);
-        scaler.Scale(grey.data(), {0, 0, width, height}, picture.data(), width);
+        window::LinearScaler scaler(width, height);
+        scaler.Take(grey.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
+        scaler.Scale({0, 0, width, height}, picture.data(), width);
         EXPECT_TRUE(
             std::all_of(picture.begin(), picture.end(), [](uint32_t p) { return p == 0xAAAAAA; }))
             << width << " x " << height;
@@ -124,10 +127,11 @@ TEST(LinearScalerTest, DoubleSizeMixesNeighboursByQuarters) {
     // frame pixel off its centre (three quarters white), 1 and 4 three quarters off.
     Frame frame(raster::kFramePixels, 0);
     for (int y = 0; y < raster::kFrameHeight; ++y) frame[y * raster::kFrameWidth + 1] = 0xFFFFFF;
-    const window::LinearScaler scaler(2 * raster::kFrameWidth, 2 * raster::kFrameHeight);
+    window::LinearScaler scaler(2 * raster::kFrameWidth, 2 * raster::kFrameHeight);
     Frame picture(4 * raster::kFramePixels, 0);
-    scaler.Scale(frame.data(), {0, 0, 2 * raster::kFrameWidth, 2 * raster::kFrameHeight},
-                 picture.data(), 2 * raster::kFrameWidth);
+    scaler.Take(frame.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
+    scaler.Scale({0, 0, 2 * raster::kFrameWidth, 2 * raster::kFrameHeight}, picture.data(),
+                 2 * raster::kFrameWidth);
     const int y = 100 * 2 * raster::kFrameWidth;
     const std::vector<uint32_t> row(picture.begin() + y, picture.begin() + y + 6);
     EXPECT_EQ(row, (std::vector<uint32_t>{0, 0x3F3F3F, 0xBFBFBF, 0xBFBFBF, 0x3F3F3F, 0}));
