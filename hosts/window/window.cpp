@@ -23,7 +23,6 @@
 #include <optional>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "hosts/found/found_display.h"
@@ -92,9 +91,6 @@ bool gNewSurface = true;
 SDL_Point gSurfaceSize{};
 std::optional<window::LinearScaler> gScaler;
 SDL_Rect gPicture{};
-// A wait ended by its timeout: SDL's events are pumped once even with nothing to read, for what
-// arrives by other ways than the display's connection (an input method's text).
-bool gPumpAnyway = false;
 
 [[noreturn]] void FailOpen(const char* what, const char* why) {
     std::fprintf(stderr, "corvo: %s: %s\n", what, why);
@@ -289,6 +285,10 @@ void Draw(uint64_t nowNs) {
     if (Hidden()) return;
     const raster::Phase phase =
         raster::EffectivePhase(*gShown, raster::PhaseAtFrame(raster::FrameAtNs(nowNs)));
+    if (gDrawn.valid && !gSendAll && !gNewSurface && gDrawn.phase == phase &&
+        gDrawn.model == *gShown) {
+        return;
+    }
     if (gPath == Path::kSurface) {
         DrawToSurface(phase);
     } else {
@@ -354,7 +354,7 @@ void DrainEvents() {
     std::array<pollfd, 2> watched = {{{gSignalPipe[0], POLLIN, 0}, {gXDescriptor, POLLIN, 0}}};
     const nfds_t count = gXDisplay != nullptr ? 2 : 1;
     if (poll(watched.data(), count, 0) > 0 && (watched[0].revents & POLLIN) != 0) TakeSignal();
-    if (gXDisplay == nullptr || std::exchange(gPumpAnyway, false) || watched[1].revents != 0 ||
+    if (gXDisplay == nullptr || watched[1].revents != 0 ||
         XEventsQueued(gXDisplay, QueuedAlready) > 0) {
         SDL_PumpEvents();
     }
@@ -377,16 +377,15 @@ void WaitOnDescriptors(std::optional<uint64_t> wakeNs) {
         timespec left{};
         if (wakeNs) {
             const uint64_t now = systemclock::MonotonicNs();
-            if (now >= *wakeNs) break;
+            if (now >= *wakeNs) return;
             left = {static_cast<time_t>((*wakeNs - now) / kNsPerSecond),
                     static_cast<long>((*wakeNs - now) % kNsPerSecond)};
         }
-        const int ready = ppoll(watched.data(), watched.size(), wakeNs ? &left : nullptr, nullptr);
-        if (ready > 0) return;
-        if (ready < 0 && errno == EINTR) continue;
-        break;
+        if (ppoll(watched.data(), watched.size(), wakeNs ? &left : nullptr, nullptr) >= 0 ||
+            errno != EINTR) {
+            return;
+        }
     }
-    gPumpAnyway = true;
 }
 
 // SDL's own wait, for a window with no display descriptor to watch. SDL counts in
@@ -462,9 +461,8 @@ void Present(const DisplayModel& display) {
     Draw(systemclock::MonotonicNs());
 }
 
+// Present has just shown the model and taken the events.
 void SleepUntilNs(uint64_t deadlineNs) {
-    DrainEvents();
-    Draw(systemclock::MonotonicNs());
     while (systemclock::MonotonicNs() < deadlineNs) WaitForEvents(deadlineNs);
 }
 
