@@ -4,7 +4,8 @@ program's 10,000 Hz, each channel alone too, and the player's two device charact
 through SDL's disk driver. Prints markdown tables; draws a spectrogram and a loudness plot.
 
 Usage: bench/music_figures.py [--module music/vododara.dat] [--build build-release]
-                              [--pictures docs/music] [--lead 3] [--bass 2] [--names a,b,...]
+                              [--pictures docs/music] [--lead 3] [--bass 2] [--drums 1]
+                              [--names a,b,...] [--theme 1,2] [--chorus 4,5,11,12] [--breakdown 6]
 Needs openmpt123, xmp, python3-numpy and python3-matplotlib; builds bench/device_capture in the
 given build folder (configured as bench/run.sh does when it is missing).
 """
@@ -19,6 +20,7 @@ import numpy as np
 
 RATES_HZ = (44100, 10000)
 ROWS = 64
+ROWS_PER_BAR = 16
 CHANNELS = 4
 HEADER_BYTES = 1084
 # Effects whose rows change a note's level; a note on whose rows one of them stands is shaped on
@@ -30,7 +32,6 @@ GLOBAL_EFFECTS = {0xB, 0xD, 0xF}
 SUSTAINED_ROWS = 4
 CLIP_LEVEL = 1.0
 SILENT_DBFS = -60.0
-CAPTURE_SECONDS = 40.0
 IDLE_SECONDS = 3  # what device_capture records at volume 0 after the music
 PROGRAM_RATE_HZ = 10000
 
@@ -48,6 +49,9 @@ class Module:
         self.data = bytearray(data)
         self.song_length = data[950]
         self.orders = list(data[952:952 + self.song_length])
+        # The snare is the sample named so; 0 when there is none.
+        names = [bytes(data[20 + 30 * i:42 + 30 * i]).split(b"\0")[0] for i in range(31)]
+        self.snare = names.index(b"snare") + 1 if b"snare" in names else 0
 
     def cell(self, pattern, row, channel):
         at = HEADER_BYTES + ((pattern * ROWS + row) * CHANNELS + channel) * 4
@@ -121,6 +125,50 @@ class Module:
         if played:
             close(played[-1][2] + played[-1][3])
         return notes
+
+    def bar(self, pattern, bar, channel):
+        """The cells of one bar (16 rows) of one channel, as a tuple to compare: the level a
+        struck note is set to is left out, so a phrase played louder still counts as the same."""
+        cells = []
+        for row in range(bar * ROWS_PER_BAR, (bar + 1) * ROWS_PER_BAR):
+            _, period, sample, effect, parameter = self.cell(pattern, row, channel)
+            level_only = period and effect == 0xC
+            cells.append((period, sample, 0 if level_only else effect,
+                          0 if level_only else parameter))
+        return tuple(cells)
+
+    def loop_bars(self, channel, loop_position):
+        """The bars of one channel from the loop point to the end, in playing order."""
+        return [self.bar(self.orders[position], bar, channel)
+                for position in range(loop_position, self.song_length)
+                for bar in range(ROWS // ROWS_PER_BAR)]
+
+    def literal_repeats(self, channel, loop_position):
+        """Of the loop's bars of a channel that strike a note: how many repeat an earlier bar
+        of the loop note for note, and how many there are."""
+        seen, repeats, sounding = set(), 0, 0
+        for cells in self.loop_bars(channel, loop_position):
+            if not any(period for period, _, _, _ in cells):
+                continue
+            sounding += 1
+            repeats += cells in seen
+            seen.add(cells)
+        return repeats, sounding
+
+    def fills(self, channel, loop_position):
+        """The loop's drum fills: bars that roll (a retrigger) or strike the snare four times or
+        more in their second half. Returns the bar numbers from the loop point and how many
+        distinct fills there are."""
+        at, kinds = [], set()
+        for index, cells in enumerate(self.loop_bars(channel, loop_position)):
+            late = cells[ROWS_PER_BAR // 2:]
+            rolls = any(effect == 0xE and parameter >> 4 == 0x9
+                        for period, _, effect, parameter in cells if period)
+            strikes = sum(1 for period, sample, _, _ in late if period and sample == self.snare)
+            if rolls or strikes >= 4:
+                at.append(index)
+                kinds.add(cells)
+        return at, len(kinds)
 
     def alone(self, channel):
         """A copy in which only the given channel sounds: every other channel keeps only the
@@ -196,6 +244,31 @@ def loudness(signal, rate_hz):
     return -0.691 + db(power)
 
 
+def loudness_range(loop, rate_hz, loop_start_s, skipped):
+    """p90 - p10 of the loudness of 2 s windows (hop 0.5 s) over the loop, and the same over the
+    windows that lie wholly outside the skipped spans (seconds from the song's start)."""
+    window, hop = 2 * rate_hz, rate_hz // 2
+    levels, kept = [], []
+    for i in range(0, len(loop) - window + 1, hop):
+        level = loudness(loop[i:i + window], rate_hz)
+        start = loop_start_s + i / rate_hz
+        levels.append(level)
+        if all(start + 2.0 <= a or start >= b for a, b in skipped):
+            kept.append(level)
+    spread = lambda values: float(np.percentile(values, 90) - np.percentile(values, 10))
+    return spread(levels), spread(kept)
+
+
+def silent_seconds(signal, rate_hz):
+    levels = window_levels(signal, rate_hz, 0.05, 0.05)
+    return 0.05 * np.count_nonzero(levels < -50.0)
+
+
+def joined_loudness(signal, rate_hz, spans):
+    return loudness(np.concatenate([signal[int(a * rate_hz):int(b * rate_hz)]
+                                    for a, b in spans]), rate_hz)
+
+
 def window_levels(signal, rate_hz, window_s, hop_s):
     window = max(1, int(window_s * rate_hz))
     hop = max(1, int(hop_s * rate_hz))
@@ -248,32 +321,39 @@ def longest_quiet(levels):
     return longest
 
 
-def capture(build, module_path, device, folder):
-    path = os.path.join(folder, device + ".raw")
+def capture(build, module_path, device, seconds, folder, name=None):
+    path = os.path.join(folder, (name or device) + ".raw")
     subprocess.run([os.path.join(build, "bench", "device_capture"), module_path, device,
-                    str(CAPTURE_SECONDS), path], check=True)
+                    "%.3f" % seconds, path], check=True)
     samples = np.fromfile(path, dtype="<i2").astype(np.float64) / 32768.0
-    music = int(CAPTURE_SECONDS * PROGRAM_RATE_HZ)
+    music = int(seconds * PROGRAM_RATE_HZ)
     # The volume goes to 0 once the music's seconds are written; the disk driver may have run
     # a second ahead or more, so the rest is read from two seconds after.
     rest = samples[music + 2 * PROGRAM_RATE_HZ:music + IDLE_SECONDS * PROGRAM_RATE_HZ]
     return samples[:music], rest
 
 
-def incoherent_share(reference, heard, rate_hz, segment=2048):
-    """The share of the heard signal's power that no linear filter of the reference explains
-    (1 - coherence, weighted by the heard spectrum): the device's noise and distortion."""
+def incoherent_share(references, heard, segment=2048):
+    """The share of the heard signal's power that no linear filter of the references explains
+    (1 - multiple coherence, weighted by the heard spectrum): the device's noise and distortion.
+    The references are the channels rendered alone, so a device that mixes them in another
+    balance is not counted as distorting."""
     window = np.hanning(segment)
-    count = (min(len(reference), len(heard)) - segment) // (segment // 2)
-    sxx = syy = 0.0
-    sxy = 0.0j
+    length = min(min(len(r) for r in references), len(heard))
+    count = (length - segment) // (segment // 2)
+    bins = segment // 2 + 1
+    sxx = np.zeros((bins, len(references), len(references)), dtype=complex)
+    sxy = np.zeros((bins, len(references)), dtype=complex)
+    syy = np.zeros(bins)
     for i in range(count):
-        x = np.fft.rfft(window * reference[i * segment // 2:i * segment // 2 + segment])
-        y = np.fft.rfft(window * heard[i * segment // 2:i * segment // 2 + segment])
-        sxx = sxx + np.abs(x) ** 2
-        syy = syy + np.abs(y) ** 2
-        sxy = sxy + np.conj(x) * y
-    coherent = np.abs(sxy) ** 2 / np.maximum(sxx, 1e-30)
+        at = i * segment // 2
+        x = np.array([np.fft.rfft(window * r[at:at + segment]) for r in references]).T
+        y = np.fft.rfft(window * heard[at:at + segment])
+        sxx += np.conj(x)[:, :, None] * x[:, None, :]
+        sxy += np.conj(x) * y[:, None]
+        syy += np.abs(y) ** 2
+    coherent = np.array([np.real(np.conj(sxy[k]) @ np.linalg.lstsq(sxx[k], sxy[k], rcond=None)[0])
+                         for k in range(bins)])
     return np.sum(syy - coherent) / max(np.sum(syy), 1e-30)
 
 
@@ -342,9 +422,16 @@ def main():
     parser.add_argument("--pictures", default=None, help="folder for the two pictures")
     parser.add_argument("--lead", type=int, default=3, help="the lead's channel, 1-4")
     parser.add_argument("--bass", type=int, default=2, help="the bass's channel, 1-4")
+    parser.add_argument("--drums", type=int, default=1, help="the drums' channel, 1-4")
     parser.add_argument("--names", default=None,
                         help="the sections' names in order, one per position, comma-separated")
+    parser.add_argument("--theme", default="1,2", help="the theme's positions, comma-separated")
+    parser.add_argument("--chorus", default="4,5,11,12",
+                        help="the choruses' positions, comma-separated")
+    parser.add_argument("--breakdown", default="6", help="the breakdown's positions")
     args = parser.parse_args()
+    roles = {role: [int(p) for p in getattr(args, role).split(",")]
+             for role in ("theme", "chorus", "breakdown")}
 
     with open(args.module, "rb") as f:
         module = Module(f.read())
@@ -380,6 +467,12 @@ def main():
                 once, twice, rate, song_s, song_s - loop_start_s)
             section_levels = [loudness(once[int(a * rate):int(b * rate)], rate)
                               for a, b, _ in sections]
+            spans = {role: [(sections[p][0], sections[p][1]) for p in positions]
+                     for role, positions in roles.items()}
+            loop = once[int(loop_start_s * rate):]
+            everywhere, outside = loudness_range(loop, rate, loop_start_s, spans["breakdown"])
+            chorus_over_theme = joined_loudness(once, rate, spans["chorus"]) - joined_loudness(
+                once, rate, spans["theme"])
             figures[rate] = {
                 "loop length (intro before it)": "%.2f s (%.2f s)" % (song_s - loop_start_s,
                                                                        loop_start_s),
@@ -389,6 +482,13 @@ def main():
                 "clipped samples (|x| >= 1)": "%d" % np.count_nonzero(np.abs(once) >= CLIP_LEVEL),
                 "energy above 2 kHz": "%.1f%%" % (100 * share_above(once, rate, 2000)),
                 "energy above 4 kHz": "%.1f%%" % (100 * share_above(once, rate, 4000)),
+                "loudness range over the loop, 2 s windows, p90 - p10 (outside the breakdown)":
+                    "%.1f dB (%.1f dB)" % (everywhere, outside),
+                "choruses over the theme": "%+.1f dB" % chorus_over_theme,
+                "lead: silent over the loop (50 ms windows below -50 dBFS)": "%.1f s (%.0f%%)" % (
+                    silent_seconds(lead[int(loop_start_s * rate):], rate),
+                    100 * silent_seconds(lead[int(loop_start_s * rate):], rate) / (
+                        song_s - loop_start_s)),
                 "lead: level swing in held notes, worst (median, notes)":
                     "%.1f dB (%.1f dB, %d)" % (max(swings), float(np.median(swings)), len(swings))
                     if swings else "no held notes",
@@ -417,27 +517,44 @@ def main():
             print("| %s | %s | %s |" % (name, figures[RATES_HZ[0]][name],
                                         figures[RATES_HZ[1]][name]))
 
-        reference = render(module.data, PROGRAM_RATE_HZ, 0, folder, "reference")
+        references = [render(module.alone(channel), PROGRAM_RATE_HZ, 0, folder,
+                             "reference%d" % channel) for channel in range(CHANNELS)]
         build_capture_tool(repo, args.build)
-        blaster, blaster_idle = capture(args.build, args.module, "blaster", folder)
-        speaker, speaker_idle = capture(args.build, args.module, "speaker", folder)
+        blaster, blaster_idle = capture(args.build, args.module, "blaster", song_s, folder)
+        speaker, speaker_idle = capture(args.build, args.module, "speaker", song_s, folder)
+        # Each channel alone through each device: the channels' shares of the device's power.
+        shares = {}
+        for device in ("blaster", "speaker"):
+            powers = []
+            for channel in range(CHANNELS):
+                path = os.path.join(folder, "alone%d.mod" % channel)
+                with open(path, "wb") as f:
+                    f.write(module.alone(channel))
+                alone, _ = capture(args.build, path, device, song_s, folder,
+                                   "%s%d" % (device, channel))
+                powers.append(np.mean(alone[int(loop_start_s * PROGRAM_RATE_HZ):] ** 2))
+            shares[device] = np.array(powers) / max(sum(powers), 1e-30)
     print()
-    print("Devices through SDL's disk driver at %d Hz, the first %.0f s:" % (PROGRAM_RATE_HZ,
-                                                                            CAPTURE_SECONDS))
+    print("Devices through SDL's disk driver at %d Hz, one pass (%.2f s); RMS and the channels' "
+          "shares over the loop:" % (PROGRAM_RATE_HZ, song_s))
     print()
     print("| figure | Sound Blaster | PC Speaker |")
     print("|---|---|---|")
     rows = []
-    reference = reference[:int(CAPTURE_SECONDS * PROGRAM_RATE_HZ)]
-    for signal, idle in ((blaster, blaster_idle), (speaker, speaker_idle)):
+    loop_at = int(loop_start_s * PROGRAM_RATE_HZ)
+    for signal, idle, device in ((blaster, blaster_idle, "blaster"),
+                                 (speaker, speaker_idle, "speaker")):
         below = np.mean(signal ** 2) * share_below(signal, PROGRAM_RATE_HZ, 150)
         rows.append({
-            "RMS": "%.2f dBFS" % db(np.mean(signal ** 2)),
+            "RMS over the loop": "%.2f dBFS" % db(np.mean(signal[loop_at:] ** 2)),
+            "channels' shares of the power (%s)" % ", ".join(
+                "ch%d" % (c + 1) for c in range(CHANNELS)):
+                ", ".join("%.0f%%" % (100 * share) for share in shares[device]),
             "energy below 150 Hz": "%.2f dBFS (%.1f%% of its own)" % (
                 db(below), 100 * share_below(signal, PROGRAM_RATE_HZ, 150)),
             "energy above 2 kHz": "%.1f%%" % (100 * share_above(signal, PROGRAM_RATE_HZ, 2000)),
             "noise and distortion (what no filter of the music explains)": "%.1f dB" % db(
-                incoherent_share(reference, signal, PROGRAM_RATE_HZ)),
+                incoherent_share(references, signal)),
             "at rest (volume 0)": "every sample 0" if not np.any(idle) else
                 "%.1f dBFS, largest sample %d" % (db(np.mean(idle ** 2)),
                                                   round(np.max(np.abs(idle)) * 32768)),
@@ -449,6 +566,17 @@ def main():
     print()
     print("PC Speaker below 150 Hz against the Sound Blaster: %.1f dB" % db(below_speaker /
                                                                            below_blaster))
+    print("PC Speaker against the Sound Blaster, RMS over the loop: %+.2f dB" % db(
+        np.mean(speaker[loop_at:] ** 2) / np.mean(blaster[loop_at:] ** 2)))
+
+    repeats, sounding = module.literal_repeats(args.lead - 1, loop_position)
+    fills, kinds = module.fills(args.drums - 1, loop_position)
+    bar_s = (song_s - loop_start_s) / len(module.loop_bars(args.drums - 1, loop_position))
+    gaps = np.diff(fills) * bar_s if len(fills) > 1 else np.array([0.0])
+    print()
+    print("Pattern data over the loop: the lead repeats %d of its %d sounding bars note for note; "
+          "%d drum fills, %d distinct, %.2f s to %.2f s apart." % (
+              repeats, sounding, len(fills), kinds, gaps.min(), gaps.max()))
     return 0
 
 

@@ -1,5 +1,5 @@
 // The end hooks (a fixed table, run last-in first-out, each once), the end notes, the request to
-// terminate, and the standard descriptors checked at start.
+// terminate, the one order of the end, and the standard descriptors checked at start.
 #include "platform/lifecycle.h"
 
 #include <fcntl.h>
@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace corvo::lifecycle {
 namespace {
@@ -21,6 +23,20 @@ int gNoteCount = 0;
 bool gNotesWritten = false;
 
 volatile sig_atomic_t gTerminationSignal = 0;
+bool gEnding = false;
+
+// Writes everything to the descriptor; false with errno set when a write failed.
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (RetryInterrupted()) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 }  // namespace
 
 void AddEndHook(EndHook hook) {
@@ -74,6 +90,50 @@ void RequestTermination(int signalNumber) {
 int TerminationRequested() { return gTerminationSignal; }
 
 bool RetryInterrupted() { return errno == EINTR && gTerminationSignal == 0; }
+
+void End(GiveBack giveBack, int exitCode, std::string_view message, MessageTo to) {
+    gEnding = true;
+    RunEndHooks();
+    giveBack();
+    if (to == MessageTo::kStandardError) {
+        std::fwrite(message.data(), 1, message.size(), stderr);
+    } else if (!message.empty()) {
+        // Whatever the C library holds for standard output goes first, in its order.
+        std::fflush(stdout);
+        if (!WriteAll(STDOUT_FILENO, message)) {
+            std::fprintf(stderr, "corvo: cannot write the error message to standard output: %s\n",
+                         std::strerror(errno));
+        }
+    }
+    WriteEndNotes();
+    std::exit(exitCode);
+}
+
+bool Ending() { return gEnding; }
+
+void EndBySignal(GiveBack giveBack, int signalNumber) {
+    End(giveBack, kExitSignalBase + signalNumber);
+}
+
+void EndOnError(GiveBack giveBack, int exitCode, std::string_view message) {
+    if (const int signalNumber = TerminationRequested(); signalNumber != 0 && !gEnding) {
+        EndBySignal(giveBack, signalNumber);
+    }
+    End(giveBack, exitCode, message);
+}
+
+void WriteStandardOutputOrEnd(GiveBack giveBack, std::string_view bytes) {
+    if (WriteAll(STDOUT_FILENO, bytes)) return;
+    const int error = errno;
+    // A reader that stopped reading, and a signal to end meanwhile.
+    if (const int signalNumber = TerminationRequested(); signalNumber != 0) {
+        EndBySignal(giveBack, signalNumber);
+    }
+    if (error == EPIPE) EndBySignal(giveBack, SIGPIPE);  // the reader went away
+    End(giveBack, 1,
+        "corvo: cannot write to standard output: " + std::string(std::strerror(error)) + "\n",
+        MessageTo::kStandardError);
+}
 
 int OpenClosedStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

@@ -1,6 +1,7 @@
 // The choice of console realization at run time: each real realization (the terminal, the
 // window) fills one table of its host operations, and its Open selects it; the host functions
-// of platform/host.h then call through the selected table.
+// of platform/host.h then call through the selected table. The clock and the time of day are
+// the system's for every one of them (platform/system_clock.h), and not in the table.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +13,14 @@ namespace corvo::host {
 
 struct Realization {
     void (*present)(const DisplayModel& display);
-    uint64_t (*nowNs)();
     void (*sleepUntilNs)(uint64_t deadlineNs);
     bool (*keyWaiting)();
     uint8_t (*readKey)();
     bool (*takeCtrlBreak)();
-    TimeOfDay (*localTimeOfDay)();
     void (*bell)();
     bool (*standardOutputIsDisplay)();
     void (*writeStandardOutputRaw)(std::string_view bytes);
-    // Both end the process and never return.
+    // Both end the process and never return, through lifecycle::End.
     void (*endProgram)(int exitCode);
     void (*errorStop)(int exitCode, std::string_view message);
 };

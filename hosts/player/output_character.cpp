@@ -2,7 +2,9 @@
 // player drives it with pulses whose width follows the sample, which at these rates leaves six
 // bits of levels. A small cone barely moves below 300 Hz, so the player drops what it cannot play
 // before it sets the pulse widths (the levels go to what is heard); the cone then takes off the
-// lows the pulses still carry, rings a little near 2 kHz and smooths the steps. Both are mono.
+// lows the pulses still carry, rings a little near 1.1 kHz and smooths the steps. Both are mono.
+// Through the cone the lead's bright harmonics would carry most of the power: the speaker mixes
+// the lead lower and the drums and bass higher, and plays as loud as the Sound Blaster.
 #include "hosts/player/output_character.h"
 
 #include <algorithm>
@@ -15,18 +17,23 @@ namespace {
 constexpr float kSoundBlasterSteps = 128.0f;  // 8-bit signed DAC: -128..127
 // Pulse widths on either side of the rest position: 65 levels in all, so silence stays silent.
 constexpr float kPcSpeakerSteps = 32.0f;
-// The cone: a second-order high-pass (Butterworth) at 300 Hz, a resonance of +5 dB at 2 kHz an
-// octave wide, and a one-pole low-pass at 4 kHz.
+// The cone: a second-order high-pass (Butterworth) at 300 Hz, a resonance of +5 dB at 1.1 kHz an
+// octave wide (below the lead's presence, 1.3 kHz and up, where the bass's and the snare's upper
+// harmonics lie), and a one-pole low-pass at 4 kHz.
 constexpr double kConeLowsHz = 300.0;
 constexpr double kButterworthQ = std::numbers::sqrt2 / 2.0;
-constexpr double kConePeakHz = 2000.0;
+constexpr double kConePeakHz = 1100.0;
 constexpr double kConePeakDb = 5.0;
 constexpr double kConePeakQ = 1.0;
 constexpr float kConeSmoothingHz = 4000.0f;
 // Without its lows the music peaks far below full scale; the pulses are driven up to use their
-// levels, and the level is brought back so that it is not painful.
+// levels, and the level is brought back to the Sound Blaster's loudness (within 0.1 dB RMS over
+// the module's loop, bench/music_figures.py), so that choosing the other device keeps the level.
 constexpr float kPcSpeakerDrive = 3.0f;
-constexpr float kPcSpeakerOutputGain = 0.7f;
+constexpr float kPcSpeakerOutputGain = 0.47f;
+// The channels' balance for each device (drums, bass, lead, the fourth voice).
+constexpr std::array<float, kModChannels> kSoundBlasterBalance = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr std::array<float, kModChannels> kPcSpeakerBalance = {1.8f, 1.6f, 0.7f, 1.0f};
 constexpr float kFullScale = 32767.0f;
 
 int16_t ToOutput(float sample) {
@@ -77,6 +84,17 @@ OutputShaper::OutputShaper(OutputCharacter character, int32_t rateHz)
       conePeak_(Peak(kConePeakHz, kConePeakDb, kConePeakQ, rateHz)) {
     coneCoefficient_ = 1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * kConeSmoothingHz /
                                        static_cast<float>(rateHz));
+}
+
+std::array<float, kModChannels> OutputShaper::Balanced(
+    const std::array<float, kModChannels>& gains) const {
+    const auto& balance =
+        character_ == OutputCharacter::kPcSpeaker ? kPcSpeakerBalance : kSoundBlasterBalance;
+    std::array<float, kModChannels> balanced{};
+    for (int channel = 0; channel < kModChannels; ++channel) {
+        balanced[channel] = gains[channel] * balance[channel];
+    }
+    return balanced;
 }
 
 void OutputShaper::Shape(std::span<const float> mix, std::span<int16_t> out) {

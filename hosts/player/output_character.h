@@ -1,10 +1,14 @@
-// The sound of each output device, given to the mixed module on its way to the machine's audio
-// output: the Sound Blaster's 8-bit DAC, and the PC speaker's pulse-width levels through a small
-// cone that passes almost nothing below 300 Hz and rings a little near 2 kHz.
+// The sound of each output device, given to the module on its way to the machine's audio
+// output: how loud each channel is mixed for it, then the Sound Blaster's 8-bit DAC, or the PC
+// speaker's pulse-width levels through a small cone that passes almost nothing below 300 Hz and
+// rings a little near 1.1 kHz.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+
+#include "hosts/player/mod_file.h"
 
 namespace corvo::player {
 
@@ -22,6 +26,10 @@ struct Biquad {
 class OutputShaper {
   public:
     OutputShaper(OutputCharacter character, int32_t rateHz);
+    // The channels' gains for the device: the program's volumes times the device's balance, so
+    // that the speaker, which loses the bass's lows, keeps bass and drums under the lead. A gain
+    // of 0 stays 0.
+    std::array<float, kModChannels> Balanced(const std::array<float, kModChannels>& gains) const;
     void Shape(std::span<const float> mix, std::span<int16_t> out);
 
   private:

@@ -217,7 +217,7 @@ void FillAudio(void* user, Uint8* stream, int bytes) {
         while (frames > 0) {
             const std::size_t chunk = std::min(frames, playback.mix.size());
             const std::span<float> mix(playback.mix.data(), chunk);
-            playback.renderer->Render(gains, mix);
+            playback.renderer->Render(playback.shaper->Balanced(gains), mix);
             playback.shaper->Shape(mix, std::span<int16_t>(out, chunk));
             out += chunk;
             frames -= chunk;

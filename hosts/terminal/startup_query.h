@@ -44,7 +44,9 @@ bool QueryWanted(ColourSetting setting, const char* term);
 // shape always, then the device-attributes request that fences them.
 std::string QueryBytes(bool askColour);
 
-// The longest the start waits for a terminal that answers nothing.
+// Nothing waits for the answers while the program runs; an end that comes before they are all
+// in waits for them up to this long after the query, since an answer that came after the
+// terminal was given back would reach the user's shell as typed input.
 constexpr uint64_t kQueryCapNs = 150'000'000;
 
 // Takes the query's answers out of the input. Everything else passes through unchanged, in order,

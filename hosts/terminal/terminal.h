@@ -12,11 +12,13 @@ namespace corvo::terminal {
 // True when the process has a controlling terminal to run in.
 bool ControllingTerminalAvailable();
 
-// Takes the controlling terminal: raw input, the alternate screen, the cursor hidden, standard
-// error silenced while the program owns the display; asks the terminal what it shows unless
-// colour ("24bit" or "256", else CORVO_COLOR) forces the depth. On failure writes a one-line
-// "corvo: ..." error to standard error and exits with code 1 (2 for a bad CORVO_COLOR). Returns
-// the display found at start (the DOS session of the current folder), for the console to take.
+// Takes the controlling terminal, its signal handlers installed first: raw input, the alternate
+// screen, the cursor hidden, standard error silenced while the program owns the display; asks
+// the terminal what it shows unless colour ("24bit" or "256", else CORVO_COLOR) forces the
+// depth, and returns without waiting for the answer. On failure, and for a terminal that cannot
+// address the cursor (TERM=dumb), writes a one-line "corvo: ..." error to standard error and
+// exits with code 1 (2 for a bad CORVO_COLOR). Returns the display found at start (the DOS
+// session of the current folder), for the console to take.
 DisplayModel Open(std::string_view colour = {});
 
 }  // namespace corvo::terminal

@@ -38,7 +38,6 @@ namespace corvo {
 namespace {
 
 constexpr char kTitle[] = "Corvo Application Generator";
-constexpr int kExitSignalBase = 128;
 constexpr uint64_t kNsPerMs = 1'000'000;
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
 // The picture is 4:3, as the monitor showed the 720 x 400 mode.
@@ -48,7 +47,6 @@ constexpr int kAspectHeight = 3;
 // mode's own height.
 constexpr int kStartHeightPercent = 80;
 constexpr int kMinimumHeight = raster::kFrameHeight;
-constexpr std::array<int, 4> kEndSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 // SDL's stand-ins for a display, which show nothing: taken only when SDL_VIDEODRIVER names them.
 constexpr std::array<std::string_view, 2> kStandInDrivers = {"offscreen", "dummy"};
 
@@ -108,19 +106,10 @@ void CloseWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// The end hooks (each runs once, however often an end is reached), then the window closed; the
-// end notes follow on standard error.
-void Finish() {
-    lifecycle::RunEndHooks();
-    CloseWindow();
-}
-
 // Ends the program the way a signal asks: end hooks, window closed, 128 + the signal number.
 // Closing the window ends it as a hangup.
 [[noreturn]] void EndBySignal(int signalNumber) {
-    Finish();
-    lifecycle::WriteEndNotes();
-    std::exit(kExitSignalBase + signalNumber);
+    lifecycle::EndBySignal(CloseWindow, signalNumber);
 }
 
 // When frame k of the display's refresh begins on the monotonic clock.
@@ -443,15 +432,14 @@ void WatchSignals(sigset_t signals, bool wakeSdl) {
 }
 
 // The display's connection broke (its server ended, or the network between): nothing more can
-// be drawn or closed on it. The end hooks write every typed byte and the program ends as a
-// hangup, as when the window is closed; exiting at once keeps any later call off the broken
-// connection.
-int OnDisplayLost(Display*) {
-    lifecycle::RunEndHooks();
-    lifecycle::WriteEndNotes();
-    std::fflush(nullptr);
-    _exit(kExitSignalBase + SIGHUP);
+// be drawn or closed on it, so the window is forgotten rather than closed. The program ends as a
+// hangup, as when the window is closed, with every typed byte written by the end hooks.
+void ForgetWindow() {
+    gWindow = nullptr;
+    gXDisplay = nullptr;
 }
+
+int OnDisplayLost(Display*) { lifecycle::EndBySignal(ForgetWindow, SIGHUP); }
 
 // The host operations of this realization (platform/realization.h).
 
@@ -488,48 +476,24 @@ void Bell() { SDL_FlashWindow(gWindow, SDL_FLASH_BRIEFLY); }
 bool StandardOutputIsDisplay() { return true; }
 
 void WriteStandardOutputRaw(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) {
-            const int error = errno;
-            if (error == EPIPE) EndBySignal(SIGPIPE);  // the reader went away
-            Finish();
-            lifecycle::WriteEndNotes();
-            std::fprintf(stderr, "corvo: cannot write to standard output: %s\n",
-                         std::strerror(error));
-            std::exit(1);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    lifecycle::WriteStandardOutputOrEnd(CloseWindow, bytes);
 }
 
 [[noreturn]] void EndProgram(int exitCode) {
     Present(*gShown);
-    Finish();
-    lifecycle::WriteEndNotes();
-    std::exit(exitCode);
+    lifecycle::End(CloseWindow, exitCode);
 }
 
 [[noreturn]] void ErrorStop(int exitCode, std::string_view message) {
-    Finish();
-    if (std::fwrite(message.data(), 1, message.size(), stdout) != message.size() ||
-        std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "corvo: cannot write the error message to standard output: %s\n",
-                     std::strerror(errno));
-    }
-    lifecycle::WriteEndNotes();
-    std::exit(exitCode);
+    lifecycle::EndOnError(CloseWindow, exitCode, message);
 }
 
 constexpr host::Realization kWindow = {
     Present,
-    systemclock::MonotonicNs,
     SleepUntilNs,
     KeyWaiting,
     ReadKey,
     TakeCtrlBreak,
-    systemclock::LocalTimeOfDay,
     Bell,
     StandardOutputIsDisplay,
     WriteStandardOutputRaw,
@@ -646,7 +610,7 @@ DisplayModel Open() {
     // inherits the mask and only the watcher takes these signals.
     sigset_t signals;
     sigemptyset(&signals);
-    for (int signalNumber : kEndSignals) sigaddset(&signals, signalNumber);
+    for (int signalNumber : lifecycle::kTerminationSignals) sigaddset(&signals, signalNumber);
     if (const int error = pthread_sigmask(SIG_BLOCK, &signals, nullptr); error != 0) {
         FailOpen("cannot block the termination signals", std::strerror(error));
     }

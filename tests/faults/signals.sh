@@ -3,7 +3,7 @@
 # exit status is 128 + its number, the pane shows what it showed before, and the answer file
 # holds every byte recorded up to the signal. An existing one is untouched before a role is
 # chosen, and kept as vododara.app.~1~ once one is, which a note on standard error says.
-# Usage: signals.sh CORVO SIGNAL(HUP|TERM|QUIT) PLACE(prompt|menu|answer)
+# Usage: signals.sh CORVO SIGNAL(HUP|TERM|QUIT|USR1) PLACE(prompt|menu|answer)
 set -u
 corvo=$(readlink -f "$1")
 signal=$2

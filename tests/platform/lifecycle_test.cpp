@@ -1,5 +1,6 @@
-// The end notes (kept once each, at most a table's worth, written after the terminal is back)
-// and the standard descriptors opened at start when they were found closed.
+// The end notes (kept once each, at most a table's worth, written after the terminal is back),
+// the one order of every end, and the standard descriptors opened at start when they were found
+// closed.
 #include "platform/lifecycle.h"
 
 #include <fcntl.h>
@@ -8,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 
 namespace corvo::lifecycle {
@@ -52,6 +56,75 @@ TEST(Lifecycle, EndNotesAreWrittenOnceToStandardError) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(text, "corvo: no music: vododara.dat not found\ncorvo: second\n");
+}
+
+// Runs end in a child whose standard output and error are one pipe, with an end hook and an end
+// note, and a give-back that says itself; returns what came out, and the exit status.
+struct EndRun {
+    std::string text;
+    int exitStatus = -1;
+};
+
+void SayToStderr(const char* text) {
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+}
+
+EndRun RunEnd(const std::function<void()>& end) {
+    int pipeFds[2];
+    EXPECT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        dup2(pipeFds[1], STDERR_FILENO);
+        ResetEndHooks();
+        ResetEndNotes();
+        AddEndHook([] { SayToStderr("hook\n"); });
+        AddEndNote("note");
+        end();
+        _exit(99);
+    }
+    close(pipeFds[1]);
+    EndRun run;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.text.append(buffer, n);
+    close(pipeFds[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+    return run;
+}
+
+void GiveBack() { SayToStderr("given back\n"); }
+
+// Every way out: the hooks, the terminal given back, the message, the notes, the exit.
+TEST(Lifecycle, EveryEndKeepsTheOneOrder) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        const char* text;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"normal", [] { End(GiveBack, 0); }, "hook\ngiven back\ncorvo: note\n", 0},
+        {"error stop", [] { EndOnError(GiveBack, 101, "Runtime error 101\n"); },
+         "hook\ngiven back\nRuntime error 101\ncorvo: note\n", 101},
+        {"error to stderr", [] { End(GiveBack, 1, "corvo: failed\n", MessageTo::kStandardError); },
+         "hook\ngiven back\ncorvo: failed\ncorvo: note\n", 1},
+        {"signal", [] { EndBySignal(GiveBack, SIGUSR1); }, "hook\ngiven back\ncorvo: note\n",
+         128 + SIGUSR1},
+        // A file operation that a termination signal interrupted: the end is the signal's.
+        {"error stop after a signal",
+         [] {
+             RequestTermination(SIGTERM);
+             EndOnError(GiveBack, 101, "Runtime error 101\n");
+         },
+         "hook\ngiven back\ncorvo: note\n", 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        const EndRun run = RunEnd(c.end);
+        EXPECT_EQ(run.text, c.text) << c.name;
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << c.name;
+    }
 }
 
 // A child started with some of 0, 1 and 2 closed: afterwards each is open, a closed one on

@@ -1,5 +1,5 @@
 # Reads the committed module with other players (xmp and openmpt123) and checks that they see a
-# 4-channel, 31-instrument module with the song length written in its header, lasting 1:47.5
+# 4-channel, 31-instrument module with the song length written in its header, lasting 1:39.8
 # (the intro and one pass of the loop). Both tools exit 0 even when a file fails to load, so
 # their reports are read.
 # Called with -DMODULE=<music/vododara.dat> -DXMP=<xmp> -DOPENMPT123=<openmpt123>.
@@ -17,7 +17,7 @@ foreach(expected
     "Module length: ${songLength} patterns"
     "Instruments  : 31\n"
     "Channels     : 4 "
-    "Duration     : 1min4[78]s")
+    "Duration     : 1min(39|40)s")
   if(NOT xmpReport MATCHES "${expected}")
     message(FATAL_ERROR "xmp does not report '${expected}':\n${xmpReport}")
   endif()
@@ -31,7 +31,7 @@ foreach(expected
     "Channels\\.+: 4\n"
     "Orders\\.+: ${songLength}\n"
     "Samples\\.+: 31\n"
-    "Duration\\.+: 01:47\\.")
+    "Duration\\.+: 01:39\\.")
   if(NOT mptReport MATCHES "${expected}")
     message(FATAL_ERROR "openmpt123 does not report '${expected}':\n${mptReport}")
   endif()

@@ -298,18 +298,19 @@ double SineThroughDb(OutputCharacter character, double hz, float amplitude) {
     return 10.0 * std::log10(sum / static_cast<double>(out.size() / 2) / (32768.0 * 32768.0));
 }
 
-// The speaker's cone passes almost nothing below 300 Hz and peaks near 2 kHz, against 1 kHz.
-TEST(OutputShaper, ThePcSpeakerDropsTheLowsAndPeaksNearTwoKilohertz) {
-    const double reference = SineThroughDb(OutputCharacter::kPcSpeaker, 1000.0, 0.2f);
-    EXPECT_GT(reference, -20.0) << "a 1 kHz tone is hardly heard";
+// The speaker's cone passes almost nothing below 300 Hz and peaks near 1.1 kHz, below the lead's
+// presence band, against 600 Hz.
+TEST(OutputShaper, ThePcSpeakerDropsTheLowsAndPeaksBelowTheLeadsPresence) {
+    const double reference = SineThroughDb(OutputCharacter::kPcSpeaker, 600.0, 0.2f);
+    EXPECT_GT(reference, -20.0) << "a 600 Hz tone is hardly heard";
     struct Case {
         double hz;
         double lowestDb;
         double highestDb;
     };
     const Case cases[] = {
-        {60.0, -200.0, -30.0}, {100.0, -200.0, -30.0}, {150.0, -200.0, -20.0},
-        {300.0, -9.0, -3.0},   {2000.0, 2.0, 7.0},     {4000.0, -6.0, 2.0},
+        {60.0, -200.0, -30.0}, {100.0, -200.0, -30.0}, {150.0, -200.0, -20.0}, {300.0, -9.0, -2.0},
+        {1100.0, 2.0, 6.0},    {2000.0, -1.0, 3.0},    {4000.0, -8.0, -1.0},
     };
     for (const auto& c : cases) {
         const double relative = SineThroughDb(OutputCharacter::kPcSpeaker, c.hz, 0.2f) - reference;
@@ -322,6 +323,21 @@ TEST(OutputShaper, ThePcSpeakerDropsTheLowsAndPeaksNearTwoKilohertz) {
                     20.0 * std::log10(0.2 / std::sqrt(2.0)), 0.3)
             << hz << " Hz";
     }
+}
+
+// The speaker mixes the lead under the drums and bass it would drown; the Sound Blaster mixes
+// every channel as the program sets it, and a silenced channel stays silent on both.
+TEST(OutputShaper, EachDeviceBalancesTheChannelsItsOwnWay) {
+    const std::array<float, kModChannels> volumes = {1.0f, 0.5f, 1.0f, 0.0f};
+    const auto blaster = OutputShaper(OutputCharacter::kSoundBlaster, kRateHz).Balanced(volumes);
+    EXPECT_EQ(blaster, volumes);
+    const auto speaker = OutputShaper(OutputCharacter::kPcSpeaker, kRateHz).Balanced(volumes);
+    EXPECT_LT(speaker[2], volumes[2]) << "the lead";
+    EXPECT_GT(speaker[0], volumes[0]) << "the drums";
+    EXPECT_GT(speaker[1], volumes[1]) << "the bass";
+    EXPECT_EQ(speaker[3], 0.0f);
+    const std::array<float, kModChannels> silent{};
+    EXPECT_EQ(OutputShaper(OutputCharacter::kPcSpeaker, kRateHz).Balanced(silent), silent);
 }
 
 TEST(OutputShaper, ThePcSpeakersQuietSignalsAndSilenceStaySilent) {

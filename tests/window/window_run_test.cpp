@@ -1,8 +1,8 @@
 // Whole runs of the program in the window under SDL's offscreen driver, on the real clock: keys
 // pushed as SDL events before the start, the answer file compared with the terminal runs of the
 // same keys (tests/e2e/questionnaire.sh, tests/faults/signals.sh), closing the window mid-answer
-// ending as a hangup; and on an X server of the test's own (Xvfb) that is killed mid-answer.
-// Each run is a child process, as the program ends by exiting.
+// ending as a hangup and SIGUSR1 as itself; and on an X server of the test's own (Xvfb) that is
+// killed mid-answer. Each run is a child process, as the program ends by exiting.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -57,9 +57,9 @@ std::vector<SDL_Event> operator+(std::vector<SDL_Event> a, const std::vector<SDL
 
 constexpr char kAnswerFile[] = "vododara.app";
 
-// How a run ends: by itself, by a close of the window once the answer file exists and `after`
-// has passed, or by the X server's death at that time.
-enum class Ending { kByItself, kWindowClosed, kDisplayKilled };
+// How a run ends: by itself, or once the answer file exists and `after` has passed by a close of
+// the window, a signal to the process or the X server's death.
+enum class Ending { kByItself, kWindowClosed, kSigusr1, kDisplayKilled };
 
 // An X server of the test's own, on a display number that no other server holds.
 class XServer {
@@ -136,13 +136,17 @@ RunResult RunInWindow(const std::vector<SDL_Event>& keys, Ending ending,
         for (SDL_Event event : keys) {
             if (SDL_PushEvent(&event) != 1) _exit(101);
         }
-        if (ending == Ending::kWindowClosed) {
-            std::thread([after] {
+        if (ending == Ending::kWindowClosed || ending == Ending::kSigusr1) {
+            std::thread([after, ending] {
                 struct stat info {};
                 while (stat(kAnswerFile, &info) != 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
                 std::this_thread::sleep_for(after);
+                if (ending == Ending::kSigusr1) {
+                    kill(getpid(), SIGUSR1);
+                    return;
+                }
                 SDL_Event close{};
                 close.type = SDL_QUIT;
                 SDL_PushEvent(&close);
@@ -187,14 +191,18 @@ TEST(WindowRunTest, AWholeQuestionnaireLeavesTheTerminalRunsAnswerFile) {
     EXPECT_EQ(run.answerFile.size(), 188u);
 }
 
-TEST(WindowRunTest, ClosingTheWindowMidAnswerEndsAsAHangupWithEveryKeyWritten) {
+// Closing the window ends as a hangup; any other terminating signal as itself.
+TEST(WindowRunTest, AnEndMidAnswerWritesEveryKey) {
     const std::vector<SDL_Event> keys = Typed("p") + std::vector<SDL_Event>{Key(SDLK_RETURN)} +
                                         Typed("zed") + std::vector<SDL_Event>{Key(SDLK_RETURN)} +
                                         Typed("Qu");
-    // The texts before the name is answered take about twelve seconds to type out.
-    const RunResult run = RunInWindow(keys, Ending::kWindowClosed, std::chrono::seconds(25));
-    EXPECT_EQ(run.exitStatus, 129);
-    EXPECT_EQ(run.answerFile, "Corvo Artist Application\r\nUser Handle - zed\r\r\nQu");
+    for (const auto& [ending, exitStatus] :
+         {std::pair{Ending::kWindowClosed, 129}, std::pair{Ending::kSigusr1, 128 + SIGUSR1}}) {
+        // The texts before the name is answered take about twelve seconds to type out.
+        const RunResult run = RunInWindow(keys, ending, std::chrono::seconds(25));
+        EXPECT_EQ(run.exitStatus, exitStatus);
+        EXPECT_EQ(run.answerFile, "Corvo Artist Application\r\nUser Handle - zed\r\r\nQu");
+    }
 }
 
 TEST(WindowRunTest, TheDisplayServerEndingMidAnswerEndsAsAHangupWithEveryKeyWritten) {

@@ -1,4 +1,4 @@
-// Synthesis of the eight instruments. Everything is computed from fixed seeds and formulas, so the
+// Synthesis of the ten instruments. Everything is computed from fixed seeds and formulas, so the
 // module comes out the same byte for byte on every run.
 #include "tools/compose/instruments.h"
 
@@ -222,26 +222,20 @@ Sample Bass() {
     return {"bass", ToPcm(wave, 120.0), 50, kAttack, kCycle};
 }
 
-// The lead: three voices of a bright saw (odd harmonics a little stronger, the third to sixth
-// lifted 4 to 6 dB for presence: 1.3 to 6 kHz over the melody's range), 255, 256 and 257 cycles
-// in one 8,192-sample loop for a slow chorus. Each harmonic of the two outer voices is set a
-// quarter cycle off the middle voice's, so their beating swells that harmonic by at most 2.2 dB
-// and never cancels it; the harmonics' swells are spread over the loop.
-Sample Lead() {
+// Three voices of one spectrum, 255, 256 and 257 cycles in one 8,192-sample loop for a slow
+// chorus. Each harmonic of the two outer voices is set a quarter cycle off the middle voice's, so
+// their beating swells that harmonic by at most 2.2 dB and never cancels it; the harmonics'
+// swells are spread over the loop.
+std::vector<double> Chorused(int harmonics, const std::function<double(int)>& partial) {
     constexpr std::size_t kLoop = 8192;
     constexpr double kMiddleCycles = 256.0;
-    constexpr int kHarmonics = 15;
     constexpr double kOuterWeight = 0.42;
     constexpr double kGoldenTurn = 0.618034;
-    const auto partial = [](int n) {
-        const double presence = 1.0 + 1.1 * std::exp(-((n - 4.5) / 2.0) * ((n - 4.5) / 2.0));
-        return (n % 2 == 1 ? 1.0 : 0.7) * presence / n / (1.0 + (n / 14.0) * (n / 14.0));
-    };
     std::vector<double> wave(kLoop, 0.0);
     for (std::size_t i = 0; i < kLoop; ++i) {
         const double turn = 2.0 * kPi * static_cast<double>(i) / kLoop;
         double value = 0.0;
-        for (int n = 1; n <= kHarmonics; ++n) {
+        for (int n = 1; n <= harmonics; ++n) {
             const double spread = kPi * kGoldenTurn * n;
             const double middle = std::sin(n * kMiddleCycles * turn);
             const double below = std::sin(n * (kMiddleCycles - 1.0) * turn + kPi / 2.0 + spread);
@@ -250,7 +244,28 @@ Sample Lead() {
         }
         wave[i] = value;
     }
-    return {"lead", ToPcm(wave, 118.0), 50, 0, kLoop};
+    return wave;
+}
+
+// The lead: a bright saw (odd harmonics a little stronger, the third to sixth lifted 4 to 6 dB
+// for presence: 1.3 to 6 kHz over the melody's range), chorused.
+Sample Lead() {
+    const auto partial = [](int n) {
+        const double presence = 1.0 + 1.1 * std::exp(-((n - 4.5) / 2.0) * ((n - 4.5) / 2.0));
+        return (n % 2 == 1 ? 1.0 : 0.7) * presence / n / (1.0 + (n / 14.0) * (n / 14.0));
+    };
+    const std::vector<double> wave = Chorused(15, partial);
+    return {"lead", ToPcm(wave, 118.0), 50, 0, wave.size()};
+}
+
+// The second lead, for the theme's return: hollow and softer, odd harmonics with the even ones
+// faint and the top rolled off from the fourth, chorused like the first.
+Sample LeadSoft() {
+    const auto partial = [](int n) {
+        return (n % 2 == 1 ? 1.0 : 0.18) / n / (1.0 + (n / 4.0) * (n / 4.0));
+    };
+    const std::vector<double> wave = Chorused(13, partial);
+    return {"soft lead", ToPcm(wave, 118.0), 50, 0, wave.size()};
 }
 
 // The pulse for arpeggios and pads: a band-limited pulse whose width swings from square to
@@ -275,40 +290,75 @@ Sample Pulse() {
     return {"pulse", ToPcm(wave, 112.0), 34, 0, kLoop};
 }
 
-// A bell that plays once: five partials of C4 at bell-like ratios, the higher ones dying first.
+// A bell that plays once for 2.4 s: the partials of a tuned bell (hum an octave below, the
+// minor third, fifth, nominal and the inharmonic upper partials above it), each with its own
+// decay, the low ones ringing longest; a soft strike of noise at the start.
 Sample Bell() {
     struct Partial {
         double ratio;
         double amplitude;
         double decaySeconds;
     };
-    constexpr std::array<Partial, 5> kPartials = {{
-        {1.0, 1.0, 0.55},
-        {2.0, 0.45, 0.35},
-        {3.0, 0.3, 0.22},
-        {4.2, 0.22, 0.14},
-        {5.4, 0.12, 0.09},
+    constexpr std::array<Partial, 8> kPartials = {{
+        {0.5, 0.35, 1.6},
+        {1.0, 1.0, 1.1},
+        {1.19, 0.45, 0.8},
+        {1.5, 0.3, 0.6},
+        {2.0, 0.55, 0.5},
+        {2.51, 0.28, 0.32},
+        {2.67, 0.2, 0.28},
+        {3.36, 0.14, 0.18},
     }};
-    constexpr double kSeconds = 1.0;
+    constexpr double kSeconds = 2.4;
     const double fundamentalHz = kRateAtC2Hz / 32.0;
     const auto length = static_cast<std::size_t>(kSeconds * kRateAtC2Hz);
     std::vector<double> wave(length, 0.0);
+    Noise noise(0x3be11u);
     for (std::size_t i = 0; i < length; ++i) {
         const double t = static_cast<double>(i) / kRateAtC2Hz;
         for (const Partial& p : kPartials) {
             wave[i] += p.amplitude * std::exp(-t / p.decaySeconds) *
                        std::sin(2.0 * kPi * p.ratio * fundamentalHz * t);
         }
+        wave[i] += 0.25 * noise.Next() * std::exp(-t / 0.004);
     }
     RemoveOffset(wave);
-    ShapeOneShot(wave, kRateAtC2Hz, 0.002, 0.1);
-    return {"bell", ToPcm(wave, 118.0), 44, 0, 0};
+    ShapeOneShot(wave, kRateAtC2Hz, 0.001, 0.3);
+    return {"bell", ToPcm(wave, 118.0), 48, 0, 0};
+}
+
+// A 1.4 s crash at C-3 that lands with a kick under it (a section's first beat): bright noise
+// and a dozen clashing square partials of 3 to 7.5 kHz ringing down, over the kick's swept sine.
+Sample Crash() {
+    constexpr double kSeconds = 1.4;
+    constexpr std::array<double, 12> kPartialsHz = {3120.0, 3390.0, 3770.0, 4050.0, 4480.0, 4810.0,
+                                                    5230.0, 5670.0, 6020.0, 6550.0, 7010.0, 7480.0};
+    const auto length = static_cast<std::size_t>(kSeconds * kRateAtC3Hz);
+    Noise noise(0x4c7a5u);
+    std::vector<double> white(length);
+    for (double& value : white) value = noise.Next();
+    const auto hiss = LowPassed(HighPassed(white, 3000.0, kRateAtC3Hz), 7000.0, kRateAtC3Hz);
+    std::vector<double> wave(length);
+    double phase = 0.0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const double t = static_cast<double>(i) / kRateAtC3Hz;
+        double metal = 0.0;
+        for (double hz : kPartialsHz) metal += std::sin(2.0 * kPi * hz * t) > 0.0 ? 1.0 : -1.0;
+        const double ring = std::exp(-t / 0.45) * (1.0 - std::exp(-t / 0.004));
+        const double frequencyHz = 50.0 + 120.0 * std::exp(-t / 0.025);
+        phase += 2.0 * kPi * frequencyHz / kRateAtC3Hz;
+        const double kick = std::tanh(2.2 * std::sin(phase) * std::exp(-t / 0.075));
+        wave[i] = (2.2 * hiss[i] + 0.1 * metal) * ring + 0.9 * kick;
+    }
+    ShapeOneShot(wave, kRateAtC3Hz, 0.0003, 0.25);
+    return {"crash", ToPcm(wave, 124.0), 56, 0, 0};
 }
 
 }  // namespace
 
 std::vector<Sample> SynthesizeInstruments() {
-    return {Kick(), Snare(), Hat(), OpenHat(), Bass(), Lead(), Pulse(), Bell()};
+    return {Kick(), Snare(), Hat(),  OpenHat(),  Bass(),
+            Lead(), Pulse(), Bell(), LeadSoft(), Crash()};
 }
 
 }  // namespace corvo::compose

@@ -1,5 +1,6 @@
-// The tune's instruments, synthesized: drums from noise, swept sines and metallic partials, and
-// band-limited tonal waveforms built from their harmonics so that each loop joins without a click.
+// The tune's instruments, synthesized: drums and the crash from noise, swept sines and metallic
+// partials, the bell from inharmonic partials, and band-limited tonal waveforms built from their
+// harmonics so that each loop joins without a click.
 #pragma once
 
 #include "tools/compose/mod_writer.h"
@@ -16,6 +17,8 @@ enum Instrument : uint8_t {
     kLead = 6,
     kPulse = 7,
     kBell = 8,
+    kLeadSoft = 9,
+    kCrash = 10,
 };
 
 // The period at which each drum is written to be played: the kick at C-2, the snare and hats
@@ -23,8 +26,8 @@ enum Instrument : uint8_t {
 constexpr uint16_t kPeriodC2 = 428;
 constexpr uint16_t kPeriodC3 = 214;
 
-// The samples in slot order, from kKick to kBell. Tonal samples are tuned so that the period of
-// C-2 sounds C2 (bass), C3 (pulse) and C4 (lead, bell).
+// The samples in slot order, from kKick to kCrash. Tonal samples are tuned so that the period
+// of C-2 sounds C2 (bass), C3 (pulse) and C4 (the two leads, bell); the crash plays at C-3.
 std::vector<Sample> SynthesizeInstruments();
 
 }  // namespace corvo::compose

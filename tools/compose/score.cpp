@@ -1,6 +1,7 @@
 // The score of "vododara", in A minor at 125 beats per minute, speed 6 (a row is a sixteenth
-// note, a pattern four bars). Channel 1 drums, 2 bass, 3 lead, 4 the answering voice: chord
-// arpeggios with rests, an echo of the lead, a bell counter-line or swelling pads. The intro
+// note, a pattern four bars). Channel 1 drums, 2 bass, 3 lead (two voices: the bright lead and a
+// soft one for the theme's return), 4 the answering voice: chord arpeggios with rests, an echo of
+// the lead, a bell that answers in the lead's rests, a counter-line or swelling pads. The intro
 // plays once; the last pattern jumps back to the theme after it.
 #include "tools/compose/score.h"
 
@@ -109,15 +110,27 @@ struct Chord {
     uint8_t arpeggio;           // 0xy: the two notes above it, in semitones
 };
 
-// Voicings that move as little as possible from one chord to the next.
+// Voicings that move as little as possible from one chord to the next. A seventh chord's three
+// arpeggio notes leave out its root, which the bass plays.
 const std::map<std::string_view, Chord>& Chords() {
     static const std::map<std::string_view, Chord> chords = {
-        {"Am", {"A-1", "A-2", 0x37}},  // A C E
-        {"F", {"F-1", "A-2", 0x38}},   // A C F
-        {"C", {"C-2", "G-2", 0x59}},   // G C E
-        {"G", {"G-1", "G-2", 0x47}},   // G B D
-        {"E", {"E-1", "G#2", 0x38}},   // G# B E
-        {"Dm", {"D-2", "A-2", 0x58}},  // A D F
+        {"Am", {"A-1", "A-2", 0x37}},     // A C E
+        {"Am7", {"A-1", "G-2", 0x59}},    // G C E over A
+        {"F", {"F-1", "A-2", 0x38}},      // A C F
+        {"Fmaj7", {"F-1", "A-2", 0x37}},  // A C E over F
+        {"C", {"C-2", "G-2", 0x59}},      // G C E
+        {"Cmaj7", {"C-2", "G-2", 0x49}},  // G B E over C
+        {"G", {"G-1", "G-2", 0x47}},      // G B D
+        {"G7", {"G-1", "B-2", 0x36}},     // B D F over G
+        {"E", {"E-1", "G#2", 0x38}},      // G# B E
+        {"E7", {"E-1", "G#2", 0x36}},     // G# B D over E
+        {"Esus4", {"E-1", "A-2", 0x27}},  // A B E: the fourth held over E
+        {"Em7", {"E-1", "G-2", 0x47}},    // G B D over E
+        {"Dm", {"D-2", "A-2", 0x58}},     // A D F
+        {"Dm7", {"D-2", "A-2", 0x38}},    // A C F over D
+        {"D", {"D-2", "F#2", 0x38}},      // F# A D: borrowed from A major
+        {"A7", {"A-1", "G-2", 0x69}},     // G C# E over A: the dominant of D minor
+        {"Bb", {"A#1", "A#2", 0x47}},     // Bb D F: borrowed from A phrygian
     };
     return chords;
 }
@@ -130,16 +143,27 @@ const Chord& ChordNamed(std::string_view name) {
 
 using Bars = std::array<std::string_view, kBars>;
 
+// A bar's chords: "Am7", or "Dm7|G7" for two chords, the second from the bar's middle.
+const Chord& ChordAt(const Bars& chords, int bar, int step) {
+    const std::string_view name = chords[bar];
+    const auto barLine = name.find('|');
+    if (barLine == std::string_view::npos) return ChordNamed(name);
+    return ChordNamed(step < kRowsPerBar / 2 ? name.substr(0, barLine) : name.substr(barLine + 1));
+}
+
 struct DrumHit {
     char symbol;
     Cell cell;
 };
 
-// Drum hits, one character a row: k kick; s snare, S loud, g ghost, r a roll of two strokes a
-// row; h closed hat, H accented, q quiet, w swung (late by a third of a row); o open hat;
-// - cuts the ringing drum; "." leaves the row empty.
-constexpr std::array<DrumHit, 11> kDrumHits = {{
+// Drum hits, one character a row: k kick, b soft; s snare, S loud, t soft, g ghost, r a roll of
+// two strokes a row; h closed hat, H accented, q quiet, w swung (late by a third of a row); o open
+// hat; c the crash with a kick under it; - cuts the ringing drum; "." leaves the row empty.
+constexpr std::array<DrumHit, 15> kDrumHits = {{
     {'k', {kPeriodC2, kKick, kEffectVolume, 48}},
+    {'b', {kPeriodC2, kKick, kEffectVolume, 34}},
+    {'t', {kPeriodC3, kSnare, kEffectVolume, 32}},
+    {'c', {kPeriodC3, kCrash, kEffectVolume, 56}},
     {'s', {kPeriodC3, kSnare, kEffectVolume, 48}},
     {'S', {kPeriodC3, kSnare, kEffectVolume, 64}},
     {'g', {kPeriodC3, kSnare, kEffectVolume, 16}},
@@ -149,6 +173,7 @@ constexpr std::array<DrumHit, 11> kDrumHits = {{
     {'q', {kPeriodC3, kHat, kEffectVolume, 30}},
     {'w', {kPeriodC3, kHat, kEffectExtended, kExtendedNoteDelay | kSwingTicks}},
     {'o', {kPeriodC3, kOpenHat, kEffectVolume, 58}},
+    {'O', {kPeriodC3, kOpenHat, kEffectVolume, 40}},
     {'-', {0, 0, kEffectVolume, 0}},
 }};
 
@@ -166,15 +191,15 @@ void WriteDrums(Pattern& pattern, const Bars& bars) {
     }
 }
 
-// The bass, one token a row relative to the bar's chord root: a number of semitones starts a
-// note, "/7" glides to it, "~0" strikes it past the pluck (tied to the note before), "." holds,
-// "x" silences.
-void WriteBass(Pattern& pattern, const Bars& chords, const Bars& bars) {
+// The bass, one token a row relative to the chord root at that row: a number of semitones starts
+// a note, "/7" glides to it, "~0" strikes it past the pluck (tied to the note before), "."
+// holds, "x" silences. A volume other than 0 is set on every plainly struck note.
+void WriteBass(Pattern& pattern, const Bars& chords, const Bars& bars, uint8_t volume) {
     for (int bar = 0; bar < kBars; ++bar) {
-        const int root = NoteIndex(ChordNamed(chords[bar]).bassRoot);
         const auto tokens = Tokens(bars[bar]);
         if (tokens.size() != kRowsPerBar) Fail("bass bar not 16 rows");
         for (int step = 0; step < kRowsPerBar; ++step) {
+            const int root = NoteIndex(ChordAt(chords, bar, step).bassRoot);
             Cell& cell = pattern[bar * kRowsPerBar + step][kBassChannel];
             auto token = tokens[step];
             if (token == ".") continue;
@@ -189,6 +214,8 @@ void WriteBass(Pattern& pattern, const Bars& chords, const Bars& bars) {
                 cell = {period, 0, kEffectPortamento, kBassGlideSpeed};
             } else if (mark == '~') {
                 cell = {period, kBass, kEffectSampleOffset, kBassSustainOffset};
+            } else if (volume != 0) {
+                cell = {period, kBass, kEffectVolume, volume};
             } else {
                 cell = {period, kBass, 0, 0};
             }
@@ -199,10 +226,10 @@ void WriteBass(Pattern& pattern, const Bars& chords, const Bars& bars) {
 // A melodic line on one channel with one sample. "E-3:3" plays E-3 for three rows, "r:4" rests
 // four rows, "~:4" holds the note before for four more. Marks: "/E-3" glides into the note from
 // the one before; "E-3:8<" swells from quiet, "E-3:8>" fades over its last rows, "E-3:2'"
-// sounds half a row late. Notes of six rows and more get vibrato. A volume other than 0 is set
-// on every struck note.
-void WriteLine(Pattern& pattern, int channel, uint8_t sample, uint8_t volume,
-               std::string_view line) {
+// sounds half a row late. Notes of six rows and more get vibrato, unless the line does not waver
+// (the bell). A volume other than 0 is set on every struck note.
+void WriteLine(Pattern& pattern, int channel, uint8_t sample, uint8_t volume, std::string_view line,
+               bool waver = true) {
     int row = 0;
     for (auto token : Tokens(line)) {
         const auto colon = token.find(':');
@@ -237,7 +264,7 @@ void WriteLine(Pattern& pattern, int channel, uint8_t sample, uint8_t volume,
             } else {
                 first = {period, sample, 0, 0};
             }
-            const bool vibrato = rows >= kVibratoMinRows;
+            const bool vibrato = waver && rows >= kVibratoMinRows;
             for (int held = glide ? kGlideRows : 1; held < rows; ++held) {
                 Cell& cell = pattern[row + held][channel];
                 const bool fading = fade && held >= rows - kFadeRows;
@@ -271,15 +298,21 @@ void WriteEcho(Pattern& pattern) {
     }
 }
 
-// The chords as arpeggios, one character a row: n strikes the bar's chord, = holds it (the
-// arpeggio goes on), x silences it, _ leaves the row empty.
+// The chords as arpeggios, one character a row: n strikes the chord at that row, = holds it
+// (the arpeggio goes on; where the bar's second chord starts, it is struck), x silences it, _
+// leaves the row empty.
 void WriteArpeggios(Pattern& pattern, const Bars& chords, const Bars& rhythm) {
     for (int bar = 0; bar < kBars; ++bar) {
-        const Chord& chord = ChordNamed(chords[bar]);
         if (rhythm[bar].size() != kRowsPerBar) Fail("chord bar not 16 rows");
+        const Chord* struck = nullptr;
         for (int step = 0; step < kRowsPerBar; ++step) {
+            const Chord& chord = ChordAt(chords, bar, step);
             Cell& cell = pattern[bar * kRowsPerBar + step][kFourthChannel];
-            switch (rhythm[bar][step]) {
+            char symbol = rhythm[bar][step];
+            if (symbol == '=' && struck != &chord) symbol = 'n';
+            if (symbol == 'n') struck = &chord;
+            if (symbol == 'x') struck = nullptr;
+            switch (symbol) {
                 case 'n':
                     cell = {Period(NoteIndex(chord.arpRoot)), kPulse, kEffectArpeggio,
                             chord.arpeggio};
@@ -299,9 +332,8 @@ void WriteArpeggios(Pattern& pattern, const Bars& chords, const Bars& rhythm) {
     }
 }
 
-// A pattern's lead line in phrases, played one after the other; the phrases that return are
-// named below.
-using Phrases = std::array<std::string_view, 3>;
+// A pattern's lead line in phrases, played one after the other.
+using Phrases = std::array<std::string_view, 4>;
 
 // What the fourth channel plays in a pattern.
 enum class Fourth { kArpeggios, kEcho, kBell, kPad };
@@ -311,19 +343,23 @@ struct PatternScore {
     Bars drums;
     Bars bass;
     Phrases lead;
-    uint8_t leadVolume;  // 0: the sample's own
     Fourth fourth;
     Bars arpeggios;               // for kArpeggios
     std::string_view fourthLine;  // for kBell and kPad
+    // The level of each struck note (0: the sample's own): the theme lighter, the choruses full.
+    uint8_t leadVolume = 0;
+    uint8_t bassVolume = 0;
+    uint8_t fourthVolume = 0;
+    uint8_t leadSample = kLead;
 };
 
 Pattern Write(const PatternScore& score) {
     Pattern pattern{};
     WriteDrums(pattern, score.drums);
-    WriteBass(pattern, score.chords, score.bass);
+    WriteBass(pattern, score.chords, score.bass, score.bassVolume);
     std::string lead;
     for (const auto phrase : score.lead) lead.append(phrase).append(" ");
-    WriteLine(pattern, kLeadChannel, kLead, score.leadVolume, lead);
+    WriteLine(pattern, kLeadChannel, score.leadSample, score.leadVolume, lead);
     switch (score.fourth) {
         case Fourth::kArpeggios:
             WriteArpeggios(pattern, score.chords, score.arpeggios);
@@ -332,21 +368,24 @@ Pattern Write(const PatternScore& score) {
             WriteEcho(pattern);
             break;
         case Fourth::kBell:
-            WriteLine(pattern, kFourthChannel, kBell, 0, score.fourthLine);
+            WriteLine(pattern, kFourthChannel, kBell, score.fourthVolume, score.fourthLine, false);
             break;
         case Fourth::kPad:
-            WriteLine(pattern, kFourthChannel, kPulse, 0, score.fourthLine);
+            WriteLine(pattern, kFourthChannel, kPulse, score.fourthVolume, score.fourthLine);
             break;
     }
     return pattern;
 }
 
-// Bass figures: the hook's 3 + 3 + 2 under it (ending on a walk up the third and fourth to the
-// fifth, for the major chords that close the phrases), octaves for the chorus, long notes.
-constexpr std::string_view kBassTresillo = "0 . x 0 . x 12 x 0 . x 0 . x 7 12";
-constexpr std::string_view kBassTresilloUp = "0 . x 0 . x 12 x 0 . 4 . 5 . 7 .";
-constexpr std::string_view kBassOctaves = "0 . 12 . 0 . 12 . 0 . 12 . 0 . /12 .";
-constexpr std::string_view kBassOctavesOff = "0 . 12 x 0 12 x 0 . 12 x 0 7 . 12 x";
+// Bass figures: long roots and fifths under the theme, a root that moves with the bar's second
+// chord, eighths that push before the chorus, octaves for the chorus, long notes and runs.
+constexpr std::string_view kBassTheme = "0 . . . . . . . 0 . 7 . 12 . . .";
+constexpr std::string_view kBassThemeWalk = "0 . . . . . 7 . 12 . . . 7 . 0 .";
+constexpr std::string_view kBassTwo = "0 . . . 7 . . . 0 . . . 7 . 12 .";
+constexpr std::string_view kBassPush = "0 . 0 . x . 0 . 12 . 0 . x . 7 .";
+constexpr std::string_view kBassPushTwo = "0 . 0 . x . 12 . 0 . 0 . x . 12 .";
+constexpr std::string_view kBassOctaves = "0 . 12 . 0 . 12 . 0 . 12 . 0 . 12 .";
+constexpr std::string_view kBassOctavesLift = "0 . 12 . 0 . 12 . 0 . 12 . 0 12 /12 .";
 constexpr std::string_view kBassLong = "0 . . . . . . . ~0 . . . 12 . . .";
 constexpr std::string_view kBassOut = "x . . . . . . . . . . . . . . .";
 constexpr std::string_view kBassRest = ". . . . . . . . . . . . . . . .";
@@ -354,144 +393,197 @@ constexpr std::string_view kBassRise = "0 . . . ~0 . . . /12 . . . ~12 . 7 .";
 constexpr std::string_view kBassRun = "0 . 12 . 0 . 12 . 0 12 0 12 x . . .";
 
 // Chord rhythms, with rests.
-constexpr std::string_view kStabsRest = "n=x_n=x___n=x___";
 constexpr std::string_view kOffbeat = "__n=__n=__n=__n=";
-constexpr std::string_view kTresilloStabs = "n=xn=xn=n=xn=xn=";
+constexpr std::string_view kLongShort = "n=====x_n=====x_";
+constexpr std::string_view kChorusStabs = "n===x_n=n===x_n=";
 constexpr std::string_view kArpHold = "n=======x_______";
+constexpr std::string_view kArpBar = "n===============";
 
-// Drum bars.
-constexpr std::string_view kGroove = "k.h.s.hwk.k.s.o.";
-constexpr std::string_view kGrooveB = "k.h.s.hkh.k.s.hg";
+// Drum bars. The theme's are light (soft kick and snare, quiet hats), the choruses' full; a
+// crash opens the chorus, the theme's return and the last chorus.
+constexpr std::string_view kLight = "b.q.t.q.b.b.t.qw";
+constexpr std::string_view kLightB = "b.q.t.qbq.b.t.qO";
+constexpr std::string_view kDrive = "k.hhs.hwk.hks.oh";
 constexpr std::string_view kGrooveLift = "k.H.s.hwk.kHs.o.";
 constexpr std::string_view kGrooveLiftB = "k.H.s.Hkh.kHs.og";
-constexpr std::string_view kHalfTime = "k.h.h.hwS.h.h.hw";
-constexpr std::string_view kFill = "k.h.s.h.k.s.sSrr";
-constexpr std::string_view kFillBig = "s.s.sgs.SgSgrrrr";
-constexpr std::string_view kDrive = "k.hhs.hwk.hks.oh";
+constexpr std::string_view kCrashLift = "c.H.s.hwk.kHs.o.";
+constexpr std::string_view kHalfTime = "q...q...q...q..w";
+constexpr std::string_view kPickup = "k.h.s.hwk.h.s.S.";
+// The fills, one where a section ends (eight or twelve bars apart), none the same.
+constexpr std::string_view kFillRoll = "k.h.s.h.k.s.sSrr";
+constexpr std::string_view kFillSixteenths = "k.s.k.s.k.SgSgSS";
+constexpr std::string_view kFillBuild = "rrrrrrrrSSSSSS--";
+constexpr std::string_view kFillBreak = "k.h.S.h.S..S.Srr";
+constexpr std::string_view kFillLast = "k.S.k.S.SSrrSrrr";
 
-// The hook: 3 + 3 + 2 sixteenths, twice, leaping up the octave; then the theme falls back and
-// the answer climbs on, each landing early on the next bar line.
-constexpr std::string_view kHook = "A-2:3 C-3:3 E-3:2 A-3:3 G-3:3 E-3:2";
-constexpr Phrases kTheme = {kHook, "F-3:3 E-3:3 C-3:8 E-3:6",
-                            "G-3:3 E-3:3 D-3:2 C-3:2 B-2:6 D-3:3 /G-3:9"};
-constexpr Phrases kAnswer = {kHook, "F-3:3 G-3:3 A-3:8 G-3:6",
-                             "F-3:3 D-3:3 B-2:2 D-3:2 E-3:6 G#2:3 B-2:3 D-3:6>"};
-// The chorus: the hook's rhythm high up, every bar line anticipated.
-constexpr std::string_view kChorusOpening = "C-3:3 F-3:3 A-3:4 G-3:4 B-3:6 A-3:2 G-3:2 D-3:4 B-2:4";
-
+// The hook: it starts on the ninth above the root, a non-chord tone on the downbeat that falls
+// to the third, climbs, leaves a beat's rest; the next bar answers it falling from the ninth of
+// F. The chorus moves in its own rhythm: two sixteenths, a quarter, an eighth and a long note.
 const std::vector<PatternScore>& Score() {
     static const std::vector<PatternScore> score = {
-        // 0: intro, played once. After one kick pads swell in over the hats, the bass enters in
-        // the third bar and the lead's pickup leads into the theme.
-        {{"Am", "F", "C", "G"},
-         {"k...q...q...q..w", "q.q.q.q.q.q.q.qw", "k.h.h.hwk.h.h.hw", kFill},
-         {kBassOut, kBassRest, kBassLong, kBassTresilloUp},
-         {"r:52 E-3:2 D-3:2 C-3:2 B-2:2 G-2:2 B-2:2"},
-         0,
-         Fourth::kPad,
+        // 0: intro, played once. The bell plays the hook alone over the hats, the bass enters in
+        // the third bar and swelling pads lead into the theme.
+        {{"Am7", "Fmaj7", "Dm7", "Esus4|E7"},
+         {"q...q...q...q..w", "q.q.q.q.q.q.q.qw", "b.q.t.q.b.q.t.qw", kPickup},
+         {kBassOut, kBassRest, kBassLong, kBassRise},
+         {"r:64"},
+         Fourth::kBell,
          {},
-         "E-2:16< F-2:16 E-2:16 D-2:12> r:4"},
-        // 1: the theme.
-        {{"Am", "F", "C", "G"},
-         {kGroove, kGrooveB, kGroove, kFill},
-         {kBassTresillo, kBassTresillo, kBassTresillo, kBassTresilloUp},
-         kTheme,
+         "B-2:3 C-3:1 E-3:4 G-3:2 E-3:2 ~:4 G-3:3 A-3:1 F-3:4 E-3:2 C-3:2 ~:4 D-3:16 "
+         "A-3:8 G#3:8",
          0,
-         Fourth::kArpeggios,
-         {kStabsRest, kStabsRest, kStabsRest, kOffbeat},
-         {}},
-        // 2: the answer, rising where the theme fell, and turning to E major.
-        {{"Am", "F", "G", "E"},
-         {kGroove, kGrooveB, kGroove, kFillBig},
-         {kBassTresillo, kBassTresillo, kBassTresillo, kBassTresilloUp},
-         kAnswer,
          0,
-         Fourth::kArpeggios,
-         {kOffbeat, kOffbeat, kOffbeat, kTresilloStabs},
-         {}},
-        // 3: before the chorus: long notes glided into, the echo answering each.
-        {{"Dm", "G", "C", "E"},
-         {kDrive, kDrive, kDrive, kFill},
-         {kBassOctavesOff, kBassOctavesOff, kBassOctavesOff, kBassRun},
-         {"F-3:6 E-3:2 D-3:4 A-2:4 /B-2:6 C-3:2 D-3:8",
-          "E-3:6 D-3:2 C-3:4 G-2:4 /G#2:8 B-2:4 E-3:4"},
-         0,
+         40},
+        // 1: the theme, light: the bell answers in the lead's rests.
+        {{"Am7", "Fmaj7", "Dm7|G7", "Cmaj7|E7"},
+         {kLight, kLightB, kLight, kLightB},
+         {kBassTheme, kBassThemeWalk, kBassTwo, kBassTwo},
+         {"B-2:3 C-3:1 E-3:4 G-3:2 E-3:2 r:4", "D-3:3 C-3:1 A-2:4 C-3:2 A-2:2 r:4",
+          "F-3:4 E-3:2 D-3:2 B-2:4 D-3:2 F-3:2", "E-3:6 D-3:2 G#2:4 r:4"},
+         Fourth::kBell,
+         {},
+         "r:12 E-3:2 G-3:14 E-3:2 C-3:34",
+         36,
+         40,
+         36},
+        // 2: the answer, leaning on borrowed B flat and a suspension that resolves; a fill closes
+        // the eight bars.
+        {{"Am7", "Fmaj7", "Bb", "Esus4|E7"},
+         {kLight, kLightB, kLight, kFillRoll},
+         {kBassTheme, kBassThemeWalk, kBassTheme, kBassTwo},
+         {"B-2:3 C-3:1 E-3:4 A-3:2 G-3:2 r:4", "G-3:3 A-3:1 F-3:4 E-3:2 C-3:2 r:4",
+          "F-3:3 D-3:1 A#2:4 D-3:4 F-3:4", "A-3:6 G#3:2 E-3:4 r:4"},
+         Fourth::kBell,
+         {},
+         "r:12 A-3:2 G-3:14 C-3:2 E-3:30 B-2:2 D-3:2",
+         36,
+         40,
+         36},
+        // 3: before the chorus: the bass pushes in eighths, long notes glide, the echo answers.
+        {{"Dm7", "Em7", "Fmaj7|G", "Esus4|E7"},
+         {kDrive, kDrive, kDrive, kPickup},
+         {kBassPush, kBassPush, kBassPushTwo, kBassPushTwo},
+         {"r:4 F-3:4 A-3:6 G-3:2", "E-3:6 D-3:2 r:4 B-2:4", "C-3:4 E-3:4 D-3:4 r:4",
+          "A-3:12 G#3:4"},
          Fourth::kEcho,
          {},
-         {}},
-        // 4: the chorus.
-        {{"F", "G", "C", "Am"},
-         {kGrooveLift, kGrooveLiftB, kGrooveLift, kFill},
-         {kBassOctaves, kBassOctaves, kBassOctaves, kBassOctaves},
-         {kChorusOpening, "C-3:3 E-3:3 G-3:4 E-3:4 A-3:6 G-3:2 E-3:2 C-3:2 /E-3:6"},
-         0,
+         {},
+         44,
+         48,
+         0},
+        // 4: the chorus, full, from a crash; its third bar turns through E minor to A minor and
+        // the fourth lifts on the borrowed D major.
+        {{"F", "G", "Em7|Am7", "D"},
+         {kCrashLift, kGrooveLiftB, kGrooveLift, kGrooveLiftB},
+         {kBassOctaves, kBassOctaves, kBassOctaves, kBassOctavesLift},
+         {"C-3:2 F-3:2 A-3:4 G-3:2 F-3:6", "B-2:2 D-3:2 G-3:4 A-3:4 r:4",
+          "B-3:2 A-3:2 G-3:4 E-3:2 C-3:6", "F#3:2 A-3:2 F#3:4 D-3:4 r:4"},
          Fourth::kArpeggios,
-         {kTresilloStabs, kTresilloStabs, kTresilloStabs, kStabsRest},
-         {}},
-        // 5: the chorus again, closing on A.
-        {{"F", "G", "E", "Am"},
-         {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillBig},
-         {kBassOctaves, kBassOctaves, kBassOctaves, kBassOctavesOff},
-         {kChorusOpening, "G#3:3 B-3:3 G#3:4 E-3:4 A-3:6 E-3:2 C-3:2 B-2:2 A-2:6>"},
-         0,
+         {kChorusStabs, kChorusStabs, kChorusStabs, kLongShort},
+         {},
+         60,
+         60,
+         0},
+        // 5: the chorus again, through A7 to D minor, and a fill.
+        {{"F", "G", "A7|Dm7", "Esus4|E7"},
+         {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillSixteenths},
+         {kBassOctaves, kBassOctaves, kBassOctaves, kBassRun},
+         {"C-3:2 F-3:2 A-3:4 B-3:2 A-3:6", "B-2:2 D-3:2 G-3:4 F-3:2 D-3:6",
+          "C#3:2 E-3:2 A-3:4 F-3:2 D-3:6", "E-3:4 A-3:4 G#3:4 r:4"},
          Fourth::kArpeggios,
-         {kTresilloStabs, kTresilloStabs, kTresilloStabs, kArpHold},
-         {}},
-        // 6: an interlude in half time: the lead calls for two bars, the bell answers.
-        {{"Dm", "Am", "F", "E"},
-         {kHalfTime, kHalfTime, kHalfTime, kFill},
-         {kBassLong, kBassLong, kBassLong, kBassRise},
-         {"D-3:3 F-3:3 A-3:6 G-3:2 F-3:2 E-3:12> r:36"},
-         0,
+         {kChorusStabs, kChorusStabs, kChorusStabs, kArpHold},
+         {},
+         60,
+         60,
+         0},
+        // 6: the breakdown: no kick and no bass, the lead silent; the bell turns the hook over
+        // pads of the fourth channel's own.
+        {{"Fmaj7", "Cmaj7", "Dm7", "Esus4"},
+         {kHalfTime, kHalfTime, kHalfTime, "q...q.q.q...q.qw"},
+         {kBassOut, kBassRest, kBassRest, kBassRest},
+         {"r:64"},
          Fourth::kBell,
          {},
-         "r:32 A-2:3 C-3:3 E-3:2 D-3:3 C-3:3 A-2:2 G#2:6 B-2:6 E-3:4"},
-        // 7: the breakdown: no kick and no bass. The hook comes back at half speed over pads
-        // that swell.
-        {{"F", "C", "G", "Am"},
-         {"q...q...q...q..w", "q...q...q...q..w", "q...q...q...q..w", "q...q.q.q...q.qw"},
-         {kBassOut, kBassRest, kBassRest, kBassRest},
-         {"A-2:6 C-3:6 F-3:4 E-3:6 D-3:6 C-3:4 D-3:6 B-2:6 G-2:4 /A-2:16>"},
-         22,
+         "E-3:6 D-3:2 C-3:8 G-3:6 E-3:2 B-2:8 A-2:6 C-3:2 F-3:8 B-2:8 A-2:8",
+         0,
+         0,
+         44},
+        // 7: the build: the snare doubles, the bass glides back, the lead climbs out of silence
+        // and a roll ends it.
+        {{"F", "G", "Esus4", "E7"},
+         {"g...g...s...s...", "s...s...s...s.s.", "k.s.k.s.k.s.k.s.", kFillBuild},
+         {kBassOut, kBassRest, kBassRise, kBassRun},
+         {"r:32", "E-3:8 A-3:8", "G#3:8 B-3:4 r:4"},
+         Fourth::kArpeggios,
+         {kArpBar, kOffbeat, kOffbeat, kOffbeat},
+         {},
+         48,
+         52,
+         0},
+        // 8: the theme returns on the soft lead a third below, from a crash, with a counter-line
+        // under it in the pulse.
+        {{"Am7", "Fmaj7", "Dm7|G7", "Cmaj7|E7"},
+         {kCrashLift, kLightB, kLight, kLightB},
+         {kBassTheme, kBassThemeWalk, kBassTwo, kBassTwo},
+         {"G-2:3 A-2:1 C-3:4 E-3:2 C-3:2 r:4", "B-2:3 A-2:1 F-2:4 A-2:2 F-2:2 r:4",
+          "D-3:4 C-3:2 B-2:2 G-2:4 B-2:2 D-3:2", "C-3:6 B-2:2 E-2:4 r:4"},
          Fourth::kPad,
          {},
-         "F-2:16< E-2:16< D-2:16< E-2:16<"},
-        // 8: the build: the snare doubles and rolls, the bass glides back in, then a breath.
-        {{"F", "G", "E", "E"},
-         {"g...g...s...s...", "s.s.s.s.s.s.S.S.", "k.s.k.s.k.sSk.SS", "rrrrrrrrrrrrSS--"},
-         {kBassOut, kBassRest, kBassRise, kBassRun},
-         {"A-2:8 C-3:8 B-2:8 D-3:8 /E-3:16 G#3:8 B-3:8"},
-         0,
-         Fourth::kArpeggios,
-         {kArpHold, kOffbeat, kOffbeat, kTresilloStabs},
-         {}},
-        // 9: the lift: the theme over the open groove and the chords' full 3 + 3 + 2.
-        {{"Am", "F", "C", "G"},
-         {kGrooveLift, kGrooveLiftB, kGrooveLift, kFill},
-         {kBassTresillo, kBassOctavesOff, kBassTresillo, kBassTresilloUp},
-         kTheme,
-         0,
-         Fourth::kArpeggios,
-         {kTresilloStabs, kTresilloStabs, kTresilloStabs, kOffbeat},
-         {}},
-        // 10: the answer once more, the bell filling its long notes.
-        {{"Am", "F", "G", "E"},
-         {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillBig},
-         {kBassTresillo, kBassOctavesOff, kBassTresillo, kBassRun},
-         kAnswer,
-         0,
+         "E-3:8 D-3:4 E-3:4 C-3:8 r:4 A-2:4 A-2:8 B-2:8 G-2:8 G#2:8",
+         44,
+         44,
+         30,
+         kLeadSoft},
+        // 9: its answer, the bell in the rests again, and the fill that breaks to the second
+        // pre-chorus.
+        {{"Am7", "Fmaj7", "Bb", "Esus4|E7"},
+         {kLight, kLightB, kLight, kFillBreak},
+         {kBassTheme, kBassThemeWalk, kBassTheme, kBassTwo},
+         {"G-2:3 A-2:1 C-3:4 F-3:2 E-3:2 r:4", "E-3:3 F-3:1 C-3:4 A-2:2 F-2:2 r:4",
+          "D-3:3 A#2:1 F-2:4 A#2:4 D-3:4", "E-3:6 D-3:2 B-2:4 r:4"},
          Fourth::kBell,
          {},
-         "r:20 E-3:2 C-3:2 A-2:4 r:16 D-3:2 B-2:2 E-2:4 r:8 B-2:2 G#2:2"},
-        // 11: the last chorus, turning on E back to the theme.
-        {{"F", "G", "E", "E"},
-         {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillBig},
-         {kBassOctaves, kBassOctaves, kBassOctaves, kBassRun},
-         {kChorusOpening, "G#3:3 B-3:3 G#3:4 E-3:4 B-3:6 G#3:2 E-3:2 D-3:2 B-2:2 G#2:2 B-2:2"},
-         0,
+         "r:12 A-3:2 C-3:14 G-3:2 A-3:30 E-3:2 G#3:2",
+         44,
+         44,
+         36,
+         kLeadSoft},
+        // 10: a second pre-chorus: a new line that climbs in steps, the echo behind it.
+        {{"Dm7", "Em7", "Fmaj7|G", "Esus4|E7"},
+         {kDrive, kDrive, kDrive, kPickup},
+         {kBassPush, kBassPush, kBassPushTwo, kBassPushTwo},
+         {"A-2:4 C-3:4 D-3:6 r:2", "B-2:4 D-3:4 E-3:6 r:2", "F-3:4 E-3:2 C-3:2 G-3:4 r:4",
+          "E-3:4 /A-3:8 B-3:4"},
+         Fourth::kEcho,
+         {},
+         {},
+         46,
+         50,
+         0},
+        // 11: the last chorus, from a crash, the lead reaching higher.
+        {{"F", "G", "Em7|Am7", "D"},
+         {kCrashLift, kGrooveLiftB, kGrooveLift, kGrooveLiftB},
+         {kBassOctaves, kBassOctaves, kBassOctaves, kBassOctavesLift},
+         {"C-3:2 F-3:2 A-3:4 B-3:2 A-3:6", "D-3:2 G-3:2 B-3:4 A-3:4 r:4",
+          "B-3:2 A-3:2 G-3:4 A-3:2 E-3:6", "F#3:2 A-3:2 B-3:4 A-3:4 r:4"},
          Fourth::kArpeggios,
-         {kTresilloStabs, kTresilloStabs, kTresilloStabs, kOffbeat},
-         {}},
+         {kChorusStabs, kChorusStabs, kChorusStabs, kLongShort},
+         {},
+         62,
+         62,
+         0},
+        // 12: the last chorus closes on the suspension and turns back to the theme.
+        {{"F", "G", "A7|Dm7", "Esus4|E7"},
+         {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillLast},
+         {kBassOctaves, kBassOctaves, kBassOctaves, kBassRun},
+         {"C-3:2 F-3:2 A-3:4 G-3:2 F-3:6", "G-3:2 F-3:2 D-3:4 B-2:2 G-3:6",
+          "E-3:2 G-3:2 C#3:4 D-3:2 F-3:6", "/A-3:8 G#3:4 r:4"},
+         Fourth::kArpeggios,
+         {kChorusStabs, kChorusStabs, kChorusStabs, kArpHold},
+         {},
+         62,
+         62,
+         0},
     };
     return score;
 }
@@ -512,7 +604,7 @@ Module ComposeVododara() {
     Cell& last = module.patterns.back()[kRows - 1][kBassChannel];
     if (last.period != 0 || last.effect != 0) Fail("the jump back needs a free cell");
     last = {0, 0, kEffectPositionJump, kLoopPosition};
-    module.orders = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3, 4, 11};
+    module.orders = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     return module;
 }
 
