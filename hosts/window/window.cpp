@@ -285,12 +285,18 @@ void Draw(uint64_t nowNs) {
     }
 }
 
+// The window's size changed: the surface path fetches the surface again, and either path sends
+// the whole window.
+void Resized() {
+    gNewSurface = gPath == Path::kSurface;
+    gSendAll = true;
+}
+
 void ToggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     // A window manager that refuses leaves the window as it is.
     SDL_SetWindowFullscreen(gWindow, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    gNewSurface = true;
-    gSendAll = true;
+    Resized();
 }
 
 void HandleEvent(const SDL_Event& event) {
@@ -302,8 +308,7 @@ void HandleEvent(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     EndBySignal(SIGHUP);
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    gNewSurface = true;
-                    gSendAll = true;
+                    Resized();
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
@@ -532,6 +537,7 @@ bool GpuAvailable() {
 // (the GPU's). No vertical sync: presenting must never hold up the program's own timing.
 void OpenRenderer() {
     gPath = Path::kRenderer;
+    gNewSurface = false;
     gRenderer = SDL_CreateRenderer(gWindow, -1, 0);
     if (gRenderer == nullptr) FailOpen("cannot create the window's renderer", SDL_GetError());
     gTexture = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
