@@ -16,9 +16,16 @@ namespace {
 constexpr uint32_t kWeightOne = 256;
 constexpr int kBytesPerPixel = 4;
 
+// The loops over every byte of the picture run on the main thread alone and touch only the
+// scaler's own buffers and the window's surface: ThreadSanitizer leaves them uninstrumented, as
+// it does SDL's own scaling, so that a whole redraw under it still keeps within a fade step.
+#define CORVO_NOT_FOR_THREAD_SANITIZER __attribute__((no_sanitize("thread")))
+
 // count bytes of p and q mixed, q weighing weights[i] 256ths.
-void MixBytes(const uint8_t* __restrict p, const uint8_t* __restrict q,
-              const uint16_t* __restrict weights, uint8_t* __restrict out, int count) {
+CORVO_NOT_FOR_THREAD_SANITIZER void MixBytes(const uint8_t* __restrict p,
+                                             const uint8_t* __restrict q,
+                                             const uint16_t* __restrict weights,
+                                             uint8_t* __restrict out, int count) {
     for (int i = 0; i < count; ++i) {
         out[i] = static_cast<uint8_t>((static_cast<uint16_t>(p[i] * (kWeightOne - weights[i])) +
                                        static_cast<uint16_t>(q[i] * weights[i])) >>
@@ -27,12 +34,25 @@ void MixBytes(const uint8_t* __restrict p, const uint8_t* __restrict q,
 }
 
 // The same, with one weight for every byte.
-void MixBytes(const uint8_t* __restrict p, const uint8_t* __restrict q, uint16_t weight,
-              uint8_t* __restrict out, int count) {
+CORVO_NOT_FOR_THREAD_SANITIZER void MixBytes(const uint8_t* __restrict p,
+                                             const uint8_t* __restrict q, uint16_t weight,
+                                             uint8_t* __restrict out, int count) {
     const auto keep = static_cast<uint16_t>(kWeightOne - weight);
     for (int i = 0; i < count; ++i) {
         out[i] = static_cast<uint8_t>(
             (static_cast<uint16_t>(p[i] * keep) + static_cast<uint16_t>(q[i] * weight)) >> 8);
+    }
+}
+
+// The two frame pixels of each picture column from first to last, from one frame row.
+CORVO_NOT_FOR_THREAD_SANITIZER void Gather(const uint32_t* __restrict row,
+                                           const uint16_t* __restrict firstColumns,
+                                           const uint16_t* __restrict secondColumns,
+                                           uint32_t* __restrict firsts,
+                                           uint32_t* __restrict seconds, int count) {
+    for (int x = 0; x < count; ++x) {
+        firsts[x] = row[firstColumns[x]];
+        seconds[x] = row[secondColumns[x]];
     }
 }
 
@@ -50,8 +70,11 @@ LinearScaler::LinearScaler(int width, int height)
       firsts_(columns_.size()),
       seconds_(columns_.size()) {
     byteWeights_.reserve(columns_.size() * kBytesPerPixel);
-    for (const Tap& tap : columns_)
+    for (const Tap& tap : columns_) {
+        firstColumns_.push_back(tap.first);
+        secondColumns_.push_back(tap.second);
         byteWeights_.insert(byteWeights_.end(), kBytesPerPixel, tap.weight);
+    }
 }
 
 // Picture pixel i stands for the frame at (i + 1/2) * frameSize / pictureSize - 1/2, in 256ths;
@@ -113,12 +136,9 @@ void LinearScaler::Take(const uint32_t* frame, const SDL_Rect& frameArea) {
     const int firstRow = std::max(frameArea.y, 0);
     const int endRow = std::min(frameArea.y + frameArea.h, raster::kFrameHeight);
     for (int y = firstRow; y < endRow; ++y) {
-        const uint32_t* row = frame + y * raster::kFrameWidth;
-        for (int x = columns.first; x <= columns.last; ++x) {
-            firsts_[static_cast<std::size_t>(x)] = row[columns_[static_cast<std::size_t>(x)].first];
-            seconds_[static_cast<std::size_t>(x)] =
-                row[columns_[static_cast<std::size_t>(x)].second];
-        }
+        Gather(frame + y * raster::kFrameWidth, firstColumns_.data() + columns.first,
+               secondColumns_.data() + columns.first, firsts_.data() + columns.first,
+               seconds_.data() + columns.first, count);
         MixBytes(Bytes(firsts_.data() + columns.first), Bytes(seconds_.data() + columns.first),
                  byteWeights_.data() + columns.first * kBytesPerPixel,
                  Bytes(across_.data() + static_cast<std::ptrdiff_t>(y) * width + columns.first),

@@ -52,7 +52,10 @@ class LinearScaler {
     std::vector<Tap> rows_;
     std::vector<Span> columnSpans_;
     std::vector<Span> rowSpans_;
-    // The second pixel's weight of each picture column, once for each of a pixel's four bytes.
+    // The two frame columns of each picture column, and the second's weight once for each of a
+    // pixel's four bytes.
+    std::vector<uint16_t> firstColumns_;
+    std::vector<uint16_t> secondColumns_;
     std::vector<uint16_t> byteWeights_;
     // The frame scaled across: 400 rows of the picture's width, which the picture mixes down.
     std::vector<uint32_t> across_;
