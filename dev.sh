@@ -1,41 +1,60 @@
 #!/usr/bin/env bash
 # Builds, runs and tests the Corvo Application Generator on Debian. Every command first installs
 # the Debian packages it needs that are missing (apt-get, with sudo when not root).
-#   ./dev.sh run [option...]  build and start corvo in this terminal, in the folder this was run
-#                             from (the answer file lands there), with the shipped music module
+#   ./dev.sh run [option...]  build build/corvo and build/corvo-read and start corvo in this
+#                             terminal, in the folder this was run from (the answer file lands
+#                             there), with the shipped music module; installs only what that needs
 #   ./dev.sh test       build with warnings as errors and run every test
 #   ./dev.sh sanitize   build and run the tests with the given sanitizers (default address,undefined)
 #   ./dev.sh fuzz [s]   build the libFuzzer targets with clang and run each for s seconds (30)
-#   ./dev.sh pictures   render the screens and the film of a whole run into docs/
+#   ./dev.sh pictures   render the screens and the film of a whole run into docs/, and the
+#                       launcher icon's 48 x 48 picture
 #   ./dev.sh format     format every C++ source with clang-format and the checked-in style
 #   ./dev.sh check-format  fail on any C++ source that clang-format would change
-#   ./dev.sh package    build the Debian package build-package/corvo_<version>_<arch>.deb
+#   ./dev.sh package    build the Debian packages corvo and corvo-dbgsym into build-package/
+#   ./dev.sh package-chroot  the same with the tests in a fresh Debian 12 made by mmdebstrap
+#                       (needs the Debian mirror), into build-chroot/
+#   ./dev.sh web [serve|test]  build the browser page into build-web/site (libopenmpt for
+#                       WebAssembly is built once into .cache/web); serve: serve it on 127.0.0.1;
+#                       test: run the browser tests (headless Chromium through playwright-core)
 set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")"
 root_dir=$PWD
 
-packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libgtest-dev
-          libpng-dev zlib1g-dev console-setup-linux tmux xmp openmpt123 clang
+# What building and running the program needs, and what the tests, tools and packaging add.
+run_packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libpng-dev zlib1g-dev
+              console-setup-linux)
+packages=("${run_packages[@]}" libgtest-dev tmux xmp openmpt123 clang
           libclang-rt-14-dev dpkg-dev man-db clang-format
-          desktop-file-utils git xvfb imagemagick x11-utils)
+          desktop-file-utils git xvfb xauth imagemagick x11-utils xdotool
+          debhelper lintian devscripts appstream mandoc librsvg2-bin mmdebstrap)
+# The browser tests' driver, from npm (no browser download: it drives Debian's Chromium).
+playwright_version=1.65.1
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
 jobs=${CORVO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The end-to-end runs spend their time waiting on a real-time program: run at least eight tests
 # at once whatever the core count.
 test_jobs=$(( jobs > 8 ? jobs : 8 ))
 
-install_missing() {
-    local missing=()
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+# Another apt or dpkg at work (an unattended upgrade) holds the lock: wait for it this long.
+apt_lock_wait=(-o DPkg::Lock::Timeout=600)
+
+install_missing() {  # install_missing [package...]: those given, or every package above
+    local wanted=("$@") missing=()
+    [ ${#wanted[@]} -gt 0 ] || wanted=("${packages[@]}")
+    for p in "${wanted[@]}"; do
+        # A package whose triggers are still to run is installed and usable.
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null |
+            grep -Eq "install ok (installed|triggers-awaited|triggers-pending)" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+    "${sudo[@]}" apt-get "${apt_lock_wait[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${apt_lock_wait[@]}" install -y -qq \
+        "${missing[@]}"
 }
 
 build() {  # build <folder> [cmake options...]
@@ -48,14 +67,27 @@ run_tests() {  # run_tests <folder>
     ctest --test-dir "$1" --output-on-failure -j "$test_jobs" --timeout 600
 }
 
+stage_source() {  # stage_source <folder>: the tracked and new files copied into <folder>/source
+    # dpkg-buildpackage leaves its results beside the source tree it builds: building a copy in
+    # <folder>/source puts the .deb, the -dbgsym package, the .buildinfo and the .changes
+    # together in <folder>, and nothing beside the work tree.
+    rm -rf "$1"
+    mkdir -p "$1/source"
+    git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+        tar --null -T - -cf - | tar -xf - -C "$1/source"
+}
+
 cpp_sources() {  # the C++ sources of the tree, tracked or new, NUL-separated
     git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h'
 }
 
 case "${1:-}" in
     run)
-        install_missing
-        build build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+        install_missing "${run_packages[@]}"
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+        # Only the two executables (build/corvo, build/corvo-read), not the tools or benchmarks.
+        cmake --build build -j "$jobs" --target corvo corvo-read
         # The module beside the executable is found from any folder.
         cd "$caller_dir" && exec "$root_dir/build/corvo" "${@:2}"
         ;;
@@ -99,14 +131,29 @@ case "${1:-}" in
         cp build/screens/*.png docs/screens/
         cp build/film/run.png docs/run.png
         bench/window_shot.sh build/bench/window_probe docs/window.png
+        # The launcher icon at 48 x 48 for the menus that take no SVG.
+        rsvg-convert -w 48 -h 48 hosts/window/corvo.svg -o hosts/window/corvo.png
         ;;
     package)
         install_missing
-        # Installed under /usr, so the program's configured data folder is the package's.
-        build build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
-        # One package in the folder: CI inspects and installs exactly the one just built.
-        rm -f build-package/corvo_*.deb
-        (cd build-package && cpack -G DEB)
+        stage_source build-package
+        # The test suite runs in dh_auto_test unless DEB_BUILD_OPTIONS says nocheck.
+        (cd build-package/source &&
+            DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b)
+        ;;
+    package-chroot)
+        install_missing
+        stage_source build-chroot
+        # A fresh Debian 12 made by mmdebstrap with only the essential and build-essential
+        # packages; apt installs the Build-Depends as debian/control names them, so a missing
+        # one fails the build or its tests. The results are copied out to build-chroot/.
+        mmdebstrap --variant=buildd \
+            --customize-hook='mkdir "$1/build"' \
+            --customize-hook='copy-in build-chroot/source /build' \
+            --customize-hook='chroot "$1" apt-get build-dep -y -q /build/source' \
+            --customize-hook="chroot \"\$1\" sh -c 'cd /build/source && DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc -b'" \
+            --customize-hook='sync-out /build build-chroot' \
+            bookworm /dev/null
         ;;
     format)
         install_missing
@@ -117,9 +164,39 @@ case "${1:-}" in
         clang-format --version
         cpp_sources | xargs -0 -r clang-format --dry-run -Werror
         ;;
+    web)
+        packages+=(emscripten chromium)
+        # npm comes with Node; Debian's own npm package only where there is no Node.
+        command -v npm >/dev/null 2>&1 || packages+=(npm)
+        install_missing
+        # The converters the web build runs are native ones, from the Release build folder.
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+        cmake --build build -j "$jobs" --target corvo-artc corvo-fontc
+        openmpt=$(CORVO_JOBS=$jobs tools/web/libopenmpt.sh .cache/web)
+        # emcc's optimizer loads Debian's acorn from there.
+        export NODE_PATH=/usr/share/nodejs
+        emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+            -DCORVO_WERROR="${CORVO_WERROR:-ON}" -DCORVO_HOST_BUILD="$root_dir/build" \
+            -DCORVO_WEB_OPENMPT="$openmpt" >/dev/null
+        cmake --build build-web -j "$jobs"
+        echo "The site: build-web/site"
+        if [ "${2:-}" = test ]; then
+            # The browser tests drive Debian's Chromium through playwright-core, kept with the cache.
+            [ -d .cache/web/npm/node_modules/playwright-core ] ||
+                npm install --prefix .cache/web/npm --no-save --no-audit --no-fund \
+                    "playwright-core@$playwright_version"
+            build build-test -DCORVO_WERROR=ON
+            ctest --test-dir build-test --output-on-failure -j "$test_jobs" --timeout 600 -R '^web\.'
+        elif [ "${2:-}" = serve ]; then
+            port=${CORVO_PORT:-8020}
+            echo "Serving it at http://127.0.0.1:$port/"
+            exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
+        fi
+        ;;
     *)
         echo "usage: $0 run [option...] | test | sanitize [address,undefined | thread]" \
-             "| fuzz [seconds] | package | pictures | format | check-format" >&2
+             "| fuzz [seconds] | package | package-chroot | pictures | format | check-format" \
+             "| web [serve | test]" >&2
         exit 2
         ;;
 esac

@@ -27,10 +27,7 @@ constexpr int kExitWriteError = 1;
 std::string VersionText() {
     return "corvo (Corvo Application Generator) " + std::string(corvo::build::kVersion) + "\n" +
            corvo::player::OpenmptVersion() + "\n" + corvo::player::SdlVersion() + "\n" +
-           "Copyright (C) 2026 Corvo\n"
-           "License MIT: <https://opensource.org/licenses/MIT>.\n"
-           "This is free software: you are free to change and redistribute it.\n"
-           "There is NO WARRANTY, to the extent permitted by law.\n";
+           corvo::command_line::CopyrightLines();
 }
 
 // Writes the text and flushes it; a failed write (a full disk, a closed pipe) is said on

@@ -1,6 +1,6 @@
 // RoleMenu draws scroller frames every 80 ms until a key waits, then handles one key: Left and
 // Right (also "K" and "M") move the highlight with wrap-around, Enter chooses the highlighted
-// role, Esc fades the music and leaves.
+// role, Esc fades the music and leaves. At most a keyboard buffer's worth of keys waits.
 #include "app/menu.h"
 
 #include <array>
@@ -61,6 +61,7 @@ std::optional<Role> RoleMenu() {
     for (;;) {
         do {
             CreditsScroller();
+            BoundKeyBuffer();
         } while (!KeyWaiting());
 
         uint8_t key = ReadKeyCode();

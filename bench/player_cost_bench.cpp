@@ -1,9 +1,9 @@
 // Benchmark: the CPU time that playback costs per second of music. Renders the module through
-// the player's render path (four one-channel instances, mixing, the 8-bit output), plays it
-// through the whole device path (PlayModule, the SDL audio thread and the disk driver, in real
-// time) and, for comparison, has openmpt123 render the same module at the same rate to a file in
-// the same run. Prints markdown table rows.
-// Usage: player_cost_bench MODULE [SECONDS [DEVICE_SECONDS]]
+// the player's render path (one library instance rendering ahead, the gain, the 8-bit output),
+// plays it through the whole device path (PlayModule, the SDL audio thread and the disk driver, in
+// real time) and, for comparison, has openmpt123 render the same module at the same rate to a file
+// in the same run. Prints markdown table rows. Usage: player_cost_bench MODULE [SECONDS
+// [DEVICE_SECONDS]]
 #include <SDL.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/player/audio_output.h"
 #include "hosts/player/output_character.h"
 #include "hosts/player/player_state.h"
 #include "hosts/player/renderer.h"
@@ -122,14 +123,10 @@ void Silence(void*, Uint8* stream, int bytes) {
 // SDL's audio thread alone with a callback that only writes silence, same rate and buffer, same
 // driver. CPU seconds per second, or -1 when no output opened.
 double SilentSdlCpuShare(double seconds) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return -1.0;
-    SDL_AudioSpec wanted{};
-    wanted.freq = kRateHz;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
-    wanted.samples = kBlockFrames;
-    wanted.callback = Silence;
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    std::string failure;
+    if (!corvo::player::StartAudioSubsystem(failure)) return -1.0;
+    const SDL_AudioDeviceID device =
+        corvo::player::OpenAudioOutput(kRateHz, Silence, nullptr, failure);
     if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return -1.0;

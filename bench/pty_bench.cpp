@@ -1,12 +1,15 @@
 // The pty driver: starts programs as the controlling process of 80 x 25 ptys it holds, reads
 // everything they write, types keys into them and samples their CPU time from /proc. Prints
 // markdown table rows for the timing probe's figures and for the real corvo while it waits.
+// Whatever way it ends (a failure, an exception, a signal), it ends every process it started and
+// removes its one scratch folder; its children also die with it if it is killed outright.
 // Usage: pty_bench timing PROBE FOLDER TYPED_CHARACTERS EXIT_RUNS
 //        pty_bench waiting CORVO FOLDER SECONDS ESC_AFTER_SECONDS
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -38,10 +41,75 @@ uint64_t NowNs() {
     return static_cast<uint64_t>(now.tv_sec) * kNsPerSecond + static_cast<uint64_t>(now.tv_nsec);
 }
 
+// Every process started here (the programs in their ptys and the busy loop), and the folder
+// that holds everything written to disk, so each way out can end and remove them.
+std::vector<pid_t> gChildren;
+std::filesystem::path gScratch;
+
+// A terminating signal to pty_bench, noted here and acted on by the loop that reads the ptys.
+volatile sig_atomic_t gStopSignal = 0;
+void NoteStopSignal(int signal) { gStopSignal = signal; }
+
+// Ends each child still running (SIGTERM, then SIGKILL after a grace of a second), reaps it and
+// removes the scratch folder. Children already reaped are skipped.
+void EndEverything() {
+    for (const pid_t child : gChildren) kill(child, SIGTERM);
+    const uint64_t graceEnd = NowNs() + kNsPerSecond;
+    for (const pid_t child : gChildren) {
+        for (;;) {
+            const pid_t ended = waitpid(child, nullptr, WNOHANG);
+            if (ended == child || (ended < 0 && errno != EINTR)) break;
+            if (NowNs() > graceEnd) {
+                kill(child, SIGKILL);
+                while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            usleep(10'000);
+        }
+    }
+    gChildren.clear();
+    if (!gScratch.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(gScratch, error);
+        if (error) {
+            std::fprintf(stderr, "pty_bench: cannot remove %s: %s\n", gScratch.c_str(),
+                         error.message().c_str());
+        }
+        gScratch.clear();
+    }
+}
+
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "pty_bench: %s\n", what.c_str());
+    EndEverything();
     std::exit(1);
 }
+
+// The folder for this run's files, made once under the temporary folder.
+const std::filesystem::path& Scratch() {
+    if (gScratch.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvo-bench-XXXXXX");
+        if (mkdtemp(pattern.data()) == nullptr)
+            Fail("mkdtemp: " + std::string(std::strerror(errno)));
+        gScratch = pattern;
+    }
+    return gScratch;
+}
+
+// In a child: dies with pty_bench even when it is killed outright (SIGKILL ends nothing else).
+void DieWithParent(pid_t parent) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
+}
+
+// A started child, counted so that every way out ends it.
+void Started(pid_t child) {
+    if (child < 0) Fail("fork: " + std::string(std::strerror(errno)));
+    gChildren.push_back(child);
+}
+
+// A child reaped here needs no ending any more (its pid may be reused).
+void Reaped(pid_t child) { std::erase(gChildren, child); }
 
 // One program in its own pty. Everything it writes is counted and the last bytes kept.
 struct Session {
@@ -67,9 +135,12 @@ Session* Spawn(const std::string& name, const std::vector<std::string>& args,
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
+    const pid_t parent = getpid();
+    gChildren.reserve(gChildren.size() + 1);  // no allocation can fail between fork and Started
     const pid_t pid = forkpty(&session->master, nullptr, nullptr, &size);
     if (pid < 0) Fail("forkpty: " + std::string(std::strerror(errno)));
     if (pid == 0) {
+        DieWithParent(parent);
         if (chdir(folder.c_str()) != 0) _exit(126);
         setenv("TERM", "xterm-256color", 1);
         setenv("COLORTERM", "truecolor", 1);
@@ -80,6 +151,7 @@ Session* Spawn(const std::string& name, const std::vector<std::string>& args,
         execv(argv[0], argv.data());
         _exit(127);
     }
+    Started(pid);
     fcntl(session->master, F_SETFL, O_NONBLOCK);
     session->pid = pid;
     session->startNs = NowNs();
@@ -102,6 +174,7 @@ void Pump(uint64_t waitNs) {
     } else {
         usleep(static_cast<useconds_t>(timeoutMs) * 1000);
     }
+    if (gStopSignal != 0) Fail("stopped by signal " + std::to_string(gStopSignal));
     for (std::size_t i = 0; i < fds.size(); ++i) {
         Session* s = owners[i];
         if (fds[i].revents == 0) continue;
@@ -126,6 +199,7 @@ void Pump(uint64_t waitNs) {
         if (s.exited) continue;
         int status = 0;
         if (waitpid(s.pid, &status, WNOHANG) == s.pid) {
+            Reaped(s.pid);
             s.exited = true;
             s.status = status;
             s.exitNs = NowNs();
@@ -148,11 +222,13 @@ void WaitForExit(Session& s, uint64_t timeoutNs) {
 }
 
 // utime + stime of a process in seconds.
-double ProcessCpuSeconds(pid_t pid) {
+double ProcessCpuSeconds(pid_t pid, const std::string& name) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) Fail("cannot read /proc/" + std::to_string(pid) + "/stat");
+    if (paren == std::string::npos) {
+        Fail(name + ": cannot read /proc/" + std::to_string(pid) + "/stat (it has ended)");
+    }
     std::istringstream fields(stat.substr(paren + 2));
     std::string field;
     unsigned long long utime = 0;
@@ -224,9 +300,7 @@ void TimingRow(const std::map<std::string, Figures>& figures, const std::string&
 
 void RunTiming(const std::string& probe, const std::filesystem::path& folder, int characters,
                int exitRuns) {
-    const auto results = std::filesystem::temp_directory_path() /
-                         ("corvo-timing-" + std::to_string(getpid()) + ".txt");
-    std::filesystem::remove(results);
+    const auto results = Scratch() / "timing.txt";
     const std::vector<std::pair<std::string, std::string>> sdl = {
         {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/null"}};
     Session* effects = Spawn(
@@ -241,7 +315,6 @@ void RunTiming(const std::string& probe, const std::filesystem::path& folder, in
         WaitForExit(*exitRun, 60 * kNsPerSecond);
     }
     const auto figures = ReadResults(results);
-    std::filesystem::remove(results);
 
     Figures fades = figures.at("fade-out");
     const Figures& fadeIns = figures.at("fade-in");
@@ -312,6 +385,20 @@ struct Watch {
     bool done = false;
 };
 
+// A program that ended before it was measured: how it ended and the last it wrote, printable.
+std::string EndedEarly(const Session& s) {
+    std::string said;
+    for (const char c :
+         std::string_view(s.tail).substr(s.tail.size() > 300 ? s.tail.size() - 300 : 0)) {
+        said += c >= 0x20 && c < 0x7F ? std::string(1, c) : c == '\x1b' ? "\\e" : ".";
+    }
+    const std::string how = WIFEXITED(s.status)
+                                ? "exit code " + std::to_string(WEXITSTATUS(s.status))
+                            : WIFSIGNALED(s.status) ? "signal " + std::to_string(WTERMSIG(s.status))
+                                                    : "status " + std::to_string(s.status);
+    return s.name + ": ended (" + how + ") before it was measured; its last output: " + said;
+}
+
 // Stages: 0 wait for the device prompt and answer it; 1 settle (and for the questionnaire,
 // Enter and wait until the screen stands still); 2 measure; 3 leave; 4 ended.
 void Step(Watch& w, uint64_t seconds, uint64_t escAfterNs) {
@@ -350,13 +437,15 @@ void Step(Watch& w, uint64_t seconds, uint64_t escAfterNs) {
                 }
                 if (now - s.lastOutputNs < 3 * kNsPerSecond) return;
             }
+            if (s.exited) Fail(EndedEarly(s));
             w.windowStartNs = now;
-            w.cpuStart = ProcessCpuSeconds(s.pid);
+            w.cpuStart = ProcessCpuSeconds(s.pid, s.name);
             w.stage = 2;
             return;
         case 2:
             if (now - w.windowStartNs < seconds * kNsPerSecond) return;
-            w.cpuSeconds = ProcessCpuSeconds(s.pid) - w.cpuStart;
+            if (s.exited) Fail(EndedEarly(s));
+            w.cpuSeconds = ProcessCpuSeconds(s.pid, s.name) - w.cpuStart;
             w.wallSeconds = static_cast<double>(now - w.windowStartNs) / 1e9;
             if (w.plan == Plan::kMenu) {
                 TypeKeys(s, "\x1b");
@@ -373,9 +462,7 @@ void Step(Watch& w, uint64_t seconds, uint64_t escAfterNs) {
 }
 
 std::filesystem::path MakeRunFolder(const std::filesystem::path& folder, const std::string& name) {
-    const auto run = std::filesystem::temp_directory_path() /
-                     ("corvo-bench-" + std::to_string(getpid()) + "-" + name);
-    std::filesystem::remove_all(run);
+    const auto run = Scratch() / name;
     std::filesystem::create_directories(run);
     std::filesystem::copy_file(folder / "vododara.dat", run / "vododara.dat");
     return run;
@@ -421,26 +508,28 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
          &window,
          {windowProbe, "questionnaire"}}};
     std::vector<Watch> watches;
-    std::vector<std::filesystem::path> runFolders;
     for (const Start& start : starts) {
-        runFolders.push_back(MakeRunFolder(folder, start.name));
         Watch w;
         w.plan = start.plan;
-        w.session = Spawn(start.name, start.command, runFolders.back(), *start.environment);
+        w.session =
+            Spawn(start.name, start.command, MakeRunFolder(folder, start.name), *start.environment);
         watches.push_back(w);
     }
     // A loop that never sleeps, measured the same way over the same time.
+    const pid_t parent = getpid();
+    gChildren.reserve(gChildren.size() + 1);
     const pid_t busy = fork();
-    if (busy < 0) Fail("fork: " + std::string(std::strerror(errno)));
     if (busy == 0) {
+        DieWithParent(parent);
         volatile unsigned long spin = 0;
         for (;;) {
             const unsigned long next = spin + 1;
             spin = next;
         }
     }
+    Started(busy);
     const uint64_t busyStart = NowNs();
-    const double busyCpuStart = ProcessCpuSeconds(busy);
+    const double busyCpuStart = ProcessCpuSeconds(busy, "busy loop");
     double busyCpu = -1;
     double busyWall = 0;
     for (;;) {
@@ -451,14 +540,14 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
             allDone = allDone && w.done;
         }
         if (busyCpu < 0 && NowNs() - busyStart >= seconds * kNsPerSecond) {
-            busyCpu = ProcessCpuSeconds(busy) - busyCpuStart;
+            busyCpu = ProcessCpuSeconds(busy, "busy loop") - busyCpuStart;
             busyWall = static_cast<double>(NowNs() - busyStart) / 1e9;
             kill(busy, SIGKILL);
             waitpid(busy, nullptr, 0);
+            Reaped(busy);
         }
         if (allDone && busyCpu >= 0) break;
     }
-    for (const auto& run : runFolders) std::filesystem::remove_all(run);
 
     const double busyShare = 100.0 * busyCpu / busyWall;
     const auto cpuRow = [&](const Watch& w, const std::string& measure) {
@@ -510,15 +599,28 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
 
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
-    if (argc == 6 && std::strcmp(argv[1], "timing") == 0) {
-        RunTiming(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
-        return 0;
+    struct sigaction stop {};
+    stop.sa_handler = NoteStopSignal;
+    sigemptyset(&stop.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &stop, nullptr);
+    const bool timing = argc == 6 && std::strcmp(argv[1], "timing") == 0;
+    const bool waiting = argc == 6 && std::strcmp(argv[1], "waiting") == 0;
+    try {
+        // The programs start in folders of their own, so relative names are made whole first.
+        if (timing || waiting) {
+            const std::string program = std::filesystem::absolute(argv[2]).string();
+            const std::filesystem::path folder = std::filesystem::absolute(argv[3]);
+            if (timing) RunTiming(program, folder, std::atoi(argv[4]), std::atoi(argv[5]));
+            if (waiting) {
+                RunWaiting(program, folder, std::strtoull(argv[4], nullptr, 10),
+                           std::strtoull(argv[5], nullptr, 10));
+            }
+        }
+    } catch (const std::exception& error) {
+        Fail(error.what());
     }
-    if (argc == 6 && std::strcmp(argv[1], "waiting") == 0) {
-        RunWaiting(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10),
-                   std::strtoull(argv[5], nullptr, 10));
-        return 0;
-    }
+    EndEverything();
+    if (timing || waiting) return 0;
     std::fprintf(stderr,
                  "usage: pty_bench timing PROBE FOLDER TYPED_CHARACTERS EXIT_RUNS\n"
                  "       pty_bench waiting CORVO FOLDER SECONDS ESC_AFTER_SECONDS\n");

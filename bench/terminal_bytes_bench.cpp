@@ -1,7 +1,9 @@
 // Benchmark: the bytes the renderer writes against a renderer that redraws every cell with its
 // colours each frame, for the same frames in the same run: the whole Esc path of the program
 // driven on the virtual-clock host (every presented frame fed to both), and whole fades over the
-// built-in screens and a screen of random colour runs. Prints markdown table rows.
+// built-in screens and a screen of random colour runs. Every fade step is also replayed into a
+// virtual terminal and priced independently (bench/fewest_paint.h): the renderer's bytes against
+// the fewest found for the same change. Prints markdown table rows.
 // Usage: terminal_bytes_bench [ESC_AFTER_SECONDS]
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "bench/fewest_paint.h"
 #include "hosts/terminal/renderer.h"
 #include "hosts/test/recording_player.h"
 #include "hosts/test/test_host.h"
@@ -21,6 +24,7 @@ namespace {
 using corvo::DisplayModel;
 using corvo::terminal::ColourDepth;
 using corvo::terminal::Renderer;
+using corvo::terminal::testing::VirtualTerminal;
 
 constexpr int kFadeSteps = 64;
 
@@ -76,14 +80,40 @@ void Row(const std::string& measure, double realBytes, double plainBytes, bool w
                 withTarget ? (ratio < 0.25 ? "met" : "MISSED") : "-");
 }
 
+void FewestRow(const std::string& measure, double realBytes, double fewestBytes) {
+    const double ratio = realBytes / fewestBytes;
+    std::printf(
+        "| terminal output | %s | fewest found %.0f B | %.0f B | %.3f x | <= 1.1 x | %s |\n",
+        measure.c_str(), fewestBytes, realBytes, ratio, ratio <= 1.1 ? "met" : "MISSED");
+}
+
+// Replays each frame into a virtual terminal and prices the change it made independently.
+struct Replayed {
+    VirtualTerminal vt{corvo::kColumns, corvo::kRows};
+    // The fewest bytes found for the change the frame makes.
+    std::size_t Replay(const std::string& frame) {
+        const corvo::bench::ScreenState before = corvo::bench::StateOf(vt);
+        vt.Replay(frame);
+        if (!vt.Faults().empty()) {
+            std::fprintf(stderr, "terminal_bytes_bench: the replay failed: %s\n",
+                         vt.Faults().front().c_str());
+            std::exit(1);
+        }
+        return corvo::bench::FewestPaintBytes(before, corvo::bench::StateOf(vt));
+    }
+};
+
 // A whole fade-out of the model: the bytes of its 64 steps, by the renderer and by the plain
 // redraw, after a first full frame.
 void MeasureFade(const char* name, DisplayModel model) {
     Renderer renderer(ColourDepth::kTrueColour);
     std::string frame;
     renderer.Render(model, frame);
+    Replayed replayed;
+    replayed.Replay(frame);
     std::size_t fadeBytes = 0;
     std::size_t plainBytes = 0;
+    std::size_t fewestBytes = 0;
     for (int step = 0; step < kFadeSteps; ++step) {
         for (corvo::DacRegister& dac : model.dac) {
             if (dac.red > 0) --dac.red;
@@ -94,10 +124,14 @@ void MeasureFade(const char* name, DisplayModel model) {
         renderer.Render(model, frame);
         fadeBytes += frame.size();
         plainBytes += PlainRedrawBytes(model);
+        fewestBytes += replayed.Replay(frame);
     }
     Row(std::string("fade step over ") + name + " (mean of 64)",
         static_cast<double>(fadeBytes) / kFadeSteps, static_cast<double>(plainBytes) / kFadeSteps,
         true);
+    FewestRow(std::string("fade step over ") + name + ", against the fewest found (mean of 64)",
+              static_cast<double>(fadeBytes) / kFadeSteps,
+              static_cast<double>(fewestBytes) / kFadeSteps);
 }
 
 // Every frame the program presents on its way, fed to both renderers.
@@ -110,6 +144,8 @@ struct PathCount {
     int fadeSteps = 0;
     double fadeBytes = 0;
     double fadePlainBytes = 0;
+    double fadeFewestBytes = 0;
+    Replayed replayed;
     double bytes = 0;
     double plainBytes = 0;
     double seconds = 0;
@@ -120,11 +156,13 @@ struct PathCount {
         const auto plain = static_cast<double>(PlainRedrawBytes(model));
         bytes += static_cast<double>(frame.size());
         plainBytes += plain;
+        const auto fewest = static_cast<double>(replayed.Replay(frame));
         // A fade step: the palette moved and nothing else did.
         if (!first && model.cells == previous.cells && model.dac != previous.dac) {
             ++fadeSteps;
             fadeBytes += static_cast<double>(frame.size());
             fadePlainBytes += plain;
+            fadeFewestBytes += fewest;
         }
         previous = model;
         first = false;
@@ -155,6 +193,9 @@ void MeasurePath(std::string_view deviceKey, uint64_t escAtNs, const std::string
     std::snprintf(measure, sizeof measure, "%s: fade step (mean of %d in the path)", what.c_str(),
                   gPath.fadeSteps);
     Row(measure, gPath.fadeBytes / gPath.fadeSteps, gPath.fadePlainBytes / gPath.fadeSteps, true);
+    std::snprintf(measure, sizeof measure, "%s: fade step against the fewest found (mean of %d)",
+                  what.c_str(), gPath.fadeSteps);
+    FewestRow(measure, gPath.fadeBytes / gPath.fadeSteps, gPath.fadeFewestBytes / gPath.fadeSteps);
     std::snprintf(measure, sizeof measure, "%s: whole path, %d frames over %.1f s", what.c_str(),
                   gPath.frames, gPath.seconds);
     Row(measure, gPath.bytes, gPath.plainBytes, false);

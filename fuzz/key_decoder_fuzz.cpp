@@ -37,6 +37,11 @@ bool KnownScanCode(uint8_t scanCode) {
     for (uint8_t known : kc::kScanAltDigit) {
         if (scanCode == known) return true;
     }
+    for (const kc::ModifiedKey& known : kc::kModifiedKeys) {
+        for (uint8_t code : {known.shift, known.ctrl, known.alt}) {
+            if (scanCode == code) return true;
+        }
+    }
     return false;
 }
 

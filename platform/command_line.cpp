@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "corvo_build.h"
+
 namespace corvo::command_line {
 namespace {
 
@@ -54,7 +56,8 @@ constexpr std::string_view kUsageTail =
     "the terminal's settings are read and the terminal itself is asked.\n"
     "\n"
     "Exit status: 0 on a normal end, 2 on a bad command line, 1 without a\n"
-    "terminal; see corvo(6) for the others.\n";
+    "terminal; see corvo(6) for the others.\n"
+    "\n";
 
 // The argument as it may be shown in a one-line message: control bytes and bytes above 126
 // become \xHH, so nothing in it can act on the terminal.
@@ -193,6 +196,18 @@ ParseResult Parse(std::span<const char* const> arguments, std::span<const Option
     return result;
 }
 
+std::string BugReportLines() {
+    return "Report bugs to: " + std::string(build::kBugAddress) +
+           "\nCorvo Application Generator home page: <" + std::string(build::kHomePage) + ">\n";
+}
+
+std::string CopyrightLines() {
+    return "Copyright (C) 2026 Corvo\n"
+           "License MIT: <https://opensource.org/licenses/MIT>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 std::string Usage(std::span<const OptionRow> table) {
     // Each option's forms, then its help text in one column after the widest forms.
     std::vector<std::string> forms;
@@ -211,6 +226,7 @@ std::string Usage(std::span<const OptionRow> table) {
         usage += std::string(table[i].help) + "\n";
     }
     usage += kUsageTail;
+    usage += BugReportLines();
     return usage;
 }
 

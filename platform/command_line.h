@@ -44,7 +44,14 @@ std::span<const OptionRow> OptionTable();
 ParseResult Parse(std::span<const char* const> arguments,
                   std::span<const OptionRow> table = OptionTable());
 
-// "Usage: corvo [OPTION]...", what the program is, one line per option, and the exit codes.
+// "Usage: corvo [OPTION]...", what the program is, one line per option, the exit codes and the
+// bug-report lines.
 std::string Usage(std::span<const OptionRow> table = OptionTable());
+
+// The last lines of either program's --help: where to report bugs and the home page.
+std::string BugReportLines();
+
+// The last lines of either program's --version: the copyright, the licence and the warranty.
+std::string CopyrightLines();
 
 }  // namespace corvo::command_line

@@ -1,6 +1,6 @@
 // The file layer over POSIX descriptors: a non-blocking open of regular files only, an
-// exclusive flock, and the earlier file renamed aside with no replacing (renameat2, or a hard
-// link where the file system has no such rename).
+// exclusive flock, and the earlier file (also one the user may not write) renamed aside with no
+// replacing (renameat2, or a hard link where the file system has no such rename).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -32,13 +32,18 @@ int CloseAfter(int fd, int error) {
     return error;
 }
 
-// Opens (creating when absent) and locks the file under the name. extraFlags adds O_EXCL.
-int OpenAndLock(const char* name, int extraFlags, int& fd) {
+// How OpenAndLock opens: for writing, creating the file when absent (O_EXCL added: only a new
+// one), or for reading only, which is enough to lock a file the user may not write.
+constexpr int kForWriting = O_WRONLY | O_CREAT;
+constexpr int kForReading = O_RDONLY;
+
+// Opens and locks the file under the name.
+int OpenAndLock(const char* name, int access, int& fd) {
     // O_NONBLOCK: a named pipe without a reader fails at once (ENXIO, like a socket), one with a
     // reader opens without waiting; either is refused below.
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    constexpr int kFlags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     do {
-        fd = open(name, kFlags | extraFlags, 0666);
+        fd = open(name, kFlags | access, 0666);
     } while (fd < 0 && lifecycle::RetryInterrupted());
     if (fd < 0) return errno == ENXIO ? kNotRegularFile : errno;
     struct stat info {};
@@ -134,7 +139,13 @@ int Create(const char* name, int& handle) {
     handle = kNoHandle;
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         int fd = kNoHandle;
-        if (const int error = OpenAndLock(name, 0, fd); error != 0) return error;
+        bool writable = true;
+        if (const int error = OpenAndLock(name, kForWriting, fd); error != 0) {
+            // A file from an earlier run that the user may not write is still kept aside: the
+            // rename needs only the folder's permission, the lock a descriptor for reading.
+            if (error != EACCES || OpenAndLock(name, kForReading, fd) != 0) return error;
+            writable = false;
+        }
         // Another copy may have renamed the file aside between this open and the lock.
         bool same = false;
         if (const int error = StillNamed(name, fd, same); error != 0) return CloseAfter(fd, error);
@@ -144,7 +155,7 @@ int Create(const char* name, int& handle) {
         }
         struct stat info {};
         if (fstat(fd, &info) != 0) return CloseAfter(fd, errno);
-        if (info.st_size == 0) {
+        if (info.st_size == 0 && writable) {
             handle = fd;
             return 0;
         }
@@ -155,7 +166,7 @@ int Create(const char* name, int& handle) {
         // Said whatever follows: the earlier file has its new name from here on.
         lifecycle::AddEndNote("the earlier " + std::string(name) + " was kept as " + keptAs);
         int fresh = kNoHandle;
-        const int error = OpenAndLock(name, O_EXCL, fresh);
+        const int error = OpenAndLock(name, kForWriting | O_EXCL, fresh);
         close(fd);
         if (error == EEXIST) continue;  // another copy made the name's new file first
         if (error != 0) return error;

@@ -36,6 +36,65 @@ constexpr uint8_t kScanDelete = 83;
 constexpr std::array<uint8_t, 12> kScanFunction = {59, 60, 61, 62, 63,  64,
                                                    65, 66, 67, 68, 133, 134};
 
+// What the PC keyboard gives for an extended key with Shift, Ctrl or Alt held. Alt wins over
+// Ctrl and either over Shift, as in the BIOS; 0 where the PC has no code, and such a key is
+// dropped. Shift leaves the cursor and editing keys as they are.
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+struct ModifiedKey {
+    uint8_t plain;
+    uint8_t shift;
+    uint8_t ctrl;
+    uint8_t alt;
+};
+constexpr std::array<ModifiedKey, 22> kModifiedKeys = {{
+    {kScanHome, kScanHome, 119, 151},
+    {kScanUp, kScanUp, 141, 152},
+    {kScanPageUp, kScanPageUp, 132, 153},
+    {kScanLeft, kScanLeft, 115, 155},
+    {kScanRight, kScanRight, 116, 157},
+    {kScanEnd, kScanEnd, 117, 159},
+    {kScanDown, kScanDown, 145, 160},
+    {kScanPageDown, kScanPageDown, 118, 161},
+    {kScanInsert, kScanInsert, 146, 162},
+    {kScanDelete, kScanDelete, 147, 163},
+    // F1-F10: Shift 84-93, Ctrl 94-103, Alt 104-113; F11 and F12: 135-140.
+    {59, 84, 94, 104},
+    {60, 85, 95, 105},
+    {61, 86, 96, 106},
+    {62, 87, 97, 107},
+    {63, 88, 98, 108},
+    {64, 89, 99, 109},
+    {65, 90, 100, 110},
+    {66, 91, 101, 111},
+    {67, 92, 102, 112},
+    {68, 93, 103, 113},
+    {133, 135, 137, 139},
+    {134, 136, 138, 140},
+}};
+
+// The scan code of the extended key plainScanCode with the modifiers held, or 0 for none.
+constexpr uint8_t ModifiedScanCode(uint8_t plainScanCode, Modifiers modifiers) {
+    for (const ModifiedKey& key : kModifiedKeys) {
+        if (key.plain != plainScanCode) continue;
+        if (modifiers.alt) return key.alt;
+        if (modifiers.ctrl) return key.ctrl;
+        if (modifiers.shift) return key.shift;
+        return key.plain;
+    }
+    return 0;
+}
+
+static_assert(ModifiedScanCode(59, {.shift = true}) == 84 &&
+              ModifiedScanCode(59, {.ctrl = true}) == 94 &&
+              ModifiedScanCode(68, {.alt = true}) == 113 &&
+              ModifiedScanCode(kScanLeft, {.ctrl = true}) == 115 &&
+              ModifiedScanCode(kScanUp, {.alt = true}) == 152 &&
+              ModifiedScanCode(kScanRight, {}) == kScanRight && ModifiedScanCode(15, {}) == 0);
+
 // Alt and a letter, A to Z: the scan code of the letter's key (rows Q..P 16-25, A..L 30-38,
 // Z..M 44-50).
 constexpr std::array<uint8_t, 26> kScanAltLetter = {

@@ -21,6 +21,7 @@ int gHookCount = 0;
 std::array<std::string, kMaxEndNotes> gNotes;
 int gNoteCount = 0;
 bool gNotesWritten = false;
+const char* gProgramName = "corvo";
 
 volatile sig_atomic_t gTerminationSignal = 0;
 bool gEnding = false;
@@ -69,11 +70,17 @@ std::span<const std::string> EndNotes() {
     return std::span<const std::string>(gNotes.data(), static_cast<std::size_t>(gNoteCount));
 }
 
+void SetProgramName(const char* name) { gProgramName = name; }
+
+const char* ProgramName() { return gProgramName; }
+
 void WriteEndNotes() {
     if (gNotesWritten) return;
     gNotesWritten = true;
     // Standard error is the last place to tell anything: a failed write has no one left to tell.
-    for (const std::string& note : EndNotes()) std::fprintf(stderr, "corvo: %s\n", note.c_str());
+    for (const std::string& note : EndNotes()) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName(), note.c_str());
+    }
     std::fflush(stderr);
 }
 
@@ -101,8 +108,8 @@ void End(GiveBack giveBack, int exitCode, std::string_view message, MessageTo to
         // Whatever the C library holds for standard output goes first, in its order.
         std::fflush(stdout);
         if (!WriteAll(STDOUT_FILENO, message)) {
-            std::fprintf(stderr, "corvo: cannot write the error message to standard output: %s\n",
-                         std::strerror(errno));
+            std::fprintf(stderr, "%s: cannot write the error message to standard output: %s\n",
+                         ProgramName(), std::strerror(errno));
         }
     }
     WriteEndNotes();
@@ -131,7 +138,8 @@ void WriteStandardOutputOrEnd(GiveBack giveBack, std::string_view bytes) {
     }
     if (error == EPIPE) EndBySignal(giveBack, SIGPIPE);  // the reader went away
     End(giveBack, 1,
-        "corvo: cannot write to standard output: " + std::string(std::strerror(error)) + "\n",
+        std::string(ProgramName()) +
+            ": cannot write to standard output: " + std::string(std::strerror(error)) + "\n",
         MessageTo::kStandardError);
 }
 

@@ -24,8 +24,13 @@ void RunEndHooks();
 // Forgets the hooks that ran and the ones waiting (for tests that run the program many times).
 void ResetEndHooks();
 
+// The name that starts every message on standard error: "corvo" unless the executable's entry
+// sets another (corvo-read does). The name must outlive the program (a literal or argv).
+void SetProgramName(const char* name);
+const char* ProgramName();
+
 // A line for the user that the display would cover, such as why there is no music: kept, and
-// said on standard error as "corvo: <note>" when the program ends. The same note twice is
+// said on standard error as "<program name>: <note>" when the program ends. The same note twice is
 // kept once; at most kMaxEndNotes notes.
 constexpr int kMaxEndNotes = 8;
 void AddEndNote(std::string_view note);

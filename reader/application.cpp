@@ -65,12 +65,22 @@ constexpr std::array<KeyName, 256> MakeScanCodeNames() {
     for (std::size_t i = 0; i < k::kScanAltDigit.size(); ++i) {
         names[k::kScanAltDigit[i]] = MakeKeyName("<Alt-", kDigits.substr(i, 1), ">");
     }
+    // The Ctrl, Alt and Shift forms take the plain key's name ("<Ctrl-Left>", "<Shift-F1>").
+    for (const k::ModifiedKey& key : k::kModifiedKeys) {
+        const std::string_view plain = names[key.plain].View().substr(1);  // without its "<"
+        names[key.ctrl] = MakeKeyName("<Ctrl-", plain, "");
+        names[key.alt] = MakeKeyName("<Alt-", plain, "");
+        if (key.shift != key.plain) names[key.shift] = MakeKeyName("<Shift-", plain, "");
+    }
     return names;
 }
 constexpr std::array<KeyName, 256> kScanCodeNames = MakeScanCodeNames();
 static_assert(kScanCodeNames[keycodes::kScanUp].View() == "<Up>" &&
               kScanCodeNames[keycodes::kScanFunction[11]].View() == "<F12>" &&
-              kScanCodeNames[keycodes::AltScanCode('x')].View() == "<Alt-X>");
+              kScanCodeNames[keycodes::AltScanCode('x')].View() == "<Alt-X>" &&
+              kScanCodeNames[115].View() == "<Ctrl-Left>" &&
+              kScanCodeNames[84].View() == "<Shift-F1>" &&
+              kScanCodeNames[140].View() == "<Alt-F12>");
 
 // The control codes that take a cell: caret form ("^C"), Tab and Esc by name, and Delete.
 constexpr std::array<KeyName, 128> MakeControlNames() {

@@ -15,6 +15,8 @@
 #include "corvo_build.h"
 #include "hosts/terminal/terminal.h"
 #include "hosts/window/window.h"
+#include "platform/command_line.h"
+#include "platform/lifecycle.h"
 #include "reader/application.h"
 #include "reader/output.h"
 #include "reader/replay.h"
@@ -23,26 +25,34 @@ namespace {
 
 using namespace corvo::reader;
 
+// Lines of the help stay within 79 columns; the bug-report lines follow.
 constexpr std::string_view kHelp =
     "Usage: corvo-read [--json | --replay [--window]] FILE...\n"
-    "Shows the answer files of the Corvo Application Generator (vododara.app, sent in as\n"
-    "yourhandle.app) the way the applicants saw their answers.\n"
+    "Show the answer files of the Corvo Application Generator (vododara.app, sent\n"
+    "in as yourhandle.app) the way the applicants saw their answers.\n"
     "\n"
-    "  (no option)    for each file its role, then every answer under its label as it stood\n"
-    "                 on the applicant's screen; keys the screen does not show plainly\n"
-    "                 appear as <Up>, <F1>, <Esc>, ^C\n"
-    "      --json     one JSON object per file and line: the role and, per answer, the label,\n"
-    "                 the text, the keys as typed and how it ended (\"enter\", \"limit\",\n"
-    "                 \"cut short\")\n"
-    "      --replay   shows each application on the questionnaire screen and types its\n"
-    "                 answers again; any key skips to the next answer, Esc ends\n"
-    "      --window   with --replay, shows it as the PC's screen in a window of its own (taken\n"
-    "                 by itself when there is no terminal but a graphical display)\n"
-    "  -h, --help     shows this help and exits\n"
-    "  -V, --version  shows the version and exits\n"
+    "Without an option, print for each file its role, then every answer under its\n"
+    "label as it stood on the applicant's screen; keys the screen does not show\n"
+    "plainly appear as <Up>, <F1>, <Esc>, ^C.\n"
     "\n"
-    "Exit status: 0 when every file was read whole; 1 when a file is missing, unreadable, not an\n"
-    "answer file or cut short (the other files are still read); 2 for a wrong command line.\n";
+    "      --json     print one JSON object per file and line: the role and, per\n"
+    "                 answer, the label, the text, the keys as typed and how it\n"
+    "                 ended (\"enter\", \"limit\", \"cut short\")\n"
+    "      --replay   show each application on the questionnaire screen and type\n"
+    "                 its answers again; any key skips to the next answer, Esc ends\n"
+    "      --window   with --replay, show it as the PC's screen in a window of its\n"
+    "                 own (taken by itself when there is no terminal but a\n"
+    "                 graphical display)\n"
+    "  -h, --help     display this help and exit\n"
+    "  -V, --version  output version information and exit\n"
+    "\n"
+    "Without a terminal, --replay needs DISPLAY or WAYLAND_DISPLAY; in a terminal,\n"
+    "CORVO_COLOR=24bit or 256 sets the colours as for corvo.\n"
+    "\n"
+    "Exit status: 0 when every file was read whole; 1 when a file is missing,\n"
+    "unreadable, not an answer file or cut short (the other files are still\n"
+    "read); 2 for a wrong command line.\n"
+    "\n";
 
 // No applicant types this much: a larger file is not an answer file, and is not read into memory.
 constexpr off_t kMaxFileBytes = 4 << 20;
@@ -111,15 +121,18 @@ std::string ReadWholeFile(const char* name, std::vector<uint8_t>& bytes) {
     return problem;
 }
 
+// A wrong command line: the problem, then the help, on standard error (as corvo does).
 int Usage(std::string_view problem) {
-    std::fprintf(stderr, "corvo-read: %.*s\nTry 'corvo-read --help'.\n",
-                 static_cast<int>(problem.size()), problem.data());
+    const std::string text = "corvo-read: " + std::string(problem) + "\n" + std::string(kHelp) +
+                             corvo::command_line::BugReportLines();
+    std::fputs(text.c_str(), stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    corvo::lifecycle::SetProgramName("corvo-read");
     Mode mode = Mode::kText;
     bool window = false;
     std::vector<const char*> files;
@@ -131,13 +144,13 @@ int main(int argc, char** argv) {
         } else if (argument == "--") {
             optionsEnd = true;
         } else if (argument == "-h" || argument == "--help") {
-            gOut = kHelp;
+            gOut = std::string(kHelp) + corvo::command_line::BugReportLines();
             Flush();
             return 0;
         } else if (argument == "-V" || argument == "--version") {
-            gOut =
-                "corvo-read (Corvo Application Generator) " + std::string(corvo::build::kVersion) +
-                "\nCopyright (C) 2026 Corvo\nLicense MIT: <https://opensource.org/licenses/MIT>.\n";
+            gOut = "corvo-read (Corvo Application Generator) " +
+                   std::string(corvo::build::kVersion) + "\n" +
+                   corvo::command_line::CopyrightLines();
             Flush();
             return 0;
         } else if (argument == "--window") {
@@ -148,9 +161,9 @@ int main(int argc, char** argv) {
                 return Usage("--json and --replay exclude each other");
             mode = chosen;
         } else {
-            std::string problem = "unknown option ";
+            std::string problem = "unrecognized option '";
             AppendShownName(argument, problem);
-            return Usage(problem);
+            return Usage(problem + "'");
         }
     }
     if (files.empty()) return Usage("no file named");

@@ -22,9 +22,6 @@ constexpr std::string_view kCommentIndent = "    ";
 
 bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
-// A label as a heading: the name answer gets one, and a label followed by nothing loses its blank.
-std::string_view Heading(std::string_view label) { return label.empty() ? kNameHeading : label; }
-
 bool InCommentBlock(const RoleScript& script, int index) {
     for (int i = index; i >= 0; --i) {
         const std::string_view label = script.answers[static_cast<std::size_t>(i)].label;
@@ -32,6 +29,13 @@ bool InCommentBlock(const RoleScript& script, int index) {
         if (!label.empty()) return false;
     }
     return false;
+}
+
+// The answer's label as both forms give it: the file's own, and for the one answer outside the
+// comment block that has none in the file, the applicant's name, kNameHeading.
+std::string_view AnswerLabel(const RoleScript& script, int index) {
+    const std::string_view label = script.answers[static_cast<std::size_t>(index)].label;
+    return label.empty() && !InCommentBlock(script, index) ? kNameHeading : label;
 }
 
 // Ends the line, without the blanks at its end.
@@ -128,7 +132,7 @@ void AppendText(std::string_view fileName, const Application& application, std::
             out += kCommentIndent;
             AppendRows(text, kCommentIndent, out);
         } else {
-            const std::string_view heading = Heading(label);
+            const std::string_view heading = AnswerLabel(script, index);
             out += heading;
             AppendRows(text, std::string(heading.size(), ' '), out);
         }
@@ -162,7 +166,7 @@ void AppendJson(std::string_view fileName, const Application& application, std::
         const Answer& answer = application.answers[static_cast<std::size_t>(index)];
         if (index > 0) out += ',';
         out += "{\"label\":";
-        AppendJsonString(script.answers[static_cast<std::size_t>(index)].label, out);
+        AppendJsonString(AnswerLabel(script, index), out);
         out += ",\"text\":";
         AppendJsonString(application.TextOf(answer), out);
         out += ",\"keys\":[";

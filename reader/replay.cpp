@@ -91,7 +91,7 @@ void Replay(std::span<const Application> applications, ReplayConsole console, in
     if (console == ReplayConsole::kWindow) {
         TakeFoundDisplay(window::Open());
     } else {
-        TakeFoundDisplay(terminal::Open());
+        TakeFoundDisplay(terminal::Open({}, terminal::Renderer::Leaving::kEndsReplay));
     }
     SetCtrlBreakCheck(false);
     SetForeground(7);

@@ -2,6 +2,10 @@
 // change followed by a wait is seen; then they sleep to an absolute deadline on the host clock.
 #include "screen/console.h"
 
+#include <deque>
+#include <optional>
+#include <utility>
+
 #include "platform/host.h"
 #include "screen/writing.h"
 
@@ -21,8 +25,20 @@ constexpr uint64_t kDeadlineCarryNs = 20 * kNsPerMs;
 uint64_t gLastDeadlineNs = 0;
 uint32_t gRandomSeed = 0;
 
+// Keystrokes that BoundKeyBuffer took from the realization, read before any the realization
+// still holds, and the scan code of a held extended key whose 0 was read.
+struct HeldKeystroke {
+    uint8_t code = 0;
+    bool extended = false;
+    uint8_t scanCode = 0;
+};
+std::deque<HeldKeystroke> gHeldKeys;
+std::optional<uint8_t> gHeldScanCode;
+
 void CheckCtrlBreak() {
     if (!host::TakeCtrlBreak() || !gDisplay.ctrlBreakCheck) return;
+    gHeldKeys.clear();
+    gHeldScanCode.reset();
     while (host::KeyWaiting()) host::ReadKey();
     gDisplay.ctrlBreakCheck = false;  // the "^C" itself must not test again
     WriteStandardOutput("^C\r\n");
@@ -39,6 +55,8 @@ void ResetConsole() {
     gDisplay = StartDisplay();
     gLastDeadlineNs = 0;
     gRandomSeed = 0;
+    gHeldKeys.clear();
+    gHeldScanCode.reset();
 }
 
 void ClearScreen() {
@@ -120,13 +138,31 @@ void WaitVerticalRetrace() {
     host::SleepUntilNs(deadline);
 }
 
-bool KeyWaiting() { return host::KeyWaiting(); }
+bool KeyWaiting() { return gHeldScanCode || !gHeldKeys.empty() || host::KeyWaiting(); }
 
 uint8_t ReadKeyCode() {
     CheckCtrlBreak();
     host::Present(gDisplay);
-    const uint8_t key = host::ReadKey();
-    return key;
+    if (gHeldScanCode) return *std::exchange(gHeldScanCode, std::nullopt);
+    if (gHeldKeys.empty()) return host::ReadKey();
+    const HeldKeystroke held = gHeldKeys.front();
+    gHeldKeys.pop_front();
+    if (held.extended) gHeldScanCode = held.scanCode;
+    return held.code;
+}
+
+void BoundKeyBuffer() {
+    while (host::KeyWaiting()) {
+        HeldKeystroke held{.code = host::ReadKey()};
+        // A realization queues an extended key's two bytes together.
+        held.extended = held.code == 0 && host::KeyWaiting();
+        if (held.extended) held.scanCode = host::ReadKey();
+        if (gHeldKeys.size() < kKeyBufferKeystrokes) {
+            gHeldKeys.push_back(held);
+        } else {
+            host::Bell();
+        }
+    }
 }
 
 void SetCtrlBreakCheck(bool on) { gDisplay.ctrlBreakCheck = on; }

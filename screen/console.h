@@ -3,6 +3,7 @@
 // beneath it presents the model and supplies keys and time (platform/host.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -60,6 +61,13 @@ void WaitVerticalRetrace();
 // Keyboard
 bool KeyWaiting();
 uint8_t ReadKeyCode();
+
+// The PC's keyboard buffer held 15 keystrokes and refused more with a beep. BoundKeyBuffer takes
+// what waits into such a buffer and drops the keystrokes beyond it, sounding the bell for each:
+// the menu calls it before each key test, so a held or pasted key stops soon after it ends. An
+// extended key is one keystroke. Where it is not called (an answer) every key is taken.
+constexpr std::size_t kKeyBufferKeystrokes = 15;
+void BoundKeyBuffer();
 
 // Ctrl-Break check: while on, a Ctrl-Break ends the program with "^C" and exit code 255 at the
 // next text output or key read.

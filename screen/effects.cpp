@@ -41,11 +41,11 @@ void BlankLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 void RadarWipe() {
-    const int16_t right = kColumns - 1;
-    const int16_t bottom = kRows - 1;
-    const int16_t cx = right / 2;
-    const int16_t cy = bottom / 2;
-    auto line = [cx, cy](int16_t x, int16_t y) {
+    constexpr int16_t right = kColumns - 1;
+    constexpr int16_t bottom = kRows - 1;
+    constexpr int16_t cx = right / 2;
+    constexpr int16_t cy = bottom / 2;
+    auto line = [](int16_t x, int16_t y) {
         WaitVerticalRetrace();
         BlankLine(cx, cy, x, y);
     };

@@ -12,6 +12,7 @@
 #include <climits>
 #include <ctime>
 #include <map>
+#include <unordered_map>
 
 namespace corvo::found {
 namespace {
@@ -19,6 +20,10 @@ namespace {
 constexpr int kMaxBase = 8;
 constexpr int kMaxExtension = 3;
 constexpr uint8_t kSessionAttribute = 0x07;
+// dir's columns: a size right-aligned in 14, the total bytes in 15, the free bytes in 32.
+constexpr std::size_t kSizeWidth = 14;
+constexpr std::size_t kTotalWidth = 15;
+constexpr std::size_t kFreeWidth = 32;
 constexpr std::string_view kDrive = "C:\\";
 constexpr std::string_view kCommand = "corvo";
 // Besides letters and digits, the characters a DOS file name may hold.
@@ -76,6 +81,11 @@ std::string DosStamp(const DosDateTime& t) {
            (t.hour < 12 ? "a" : "p");
 }
 
+// What shortened names share when they are numbered apart: the prefix and the extension.
+std::string ShortNameKey(const DosName& name) {
+    return name.base.substr(0, name.base.find('~')) + "." + name.extension;
+}
+
 // The DOS names of the entries, the shortened ones numbered in order within their prefix.
 std::vector<DosName> DosNames(const std::vector<FolderEntry>& entries) {
     std::vector<DosName> names;
@@ -83,8 +93,8 @@ std::vector<DosName> DosNames(const std::vector<FolderEntry>& entries) {
     for (const FolderEntry& entry : entries) {
         DosName name = ShortName(entry.name);
         if (name.base.find('~') != std::string::npos && entry.name != "." && entry.name != "..") {
-            const std::string key = name.base.substr(0, name.base.find('~')) + "." + name.extension;
-            name = ShortName(entry.name, ++numbers[key]);
+            const int number = ++numbers[ShortNameKey(name)];
+            name = ShortName(entry.name, entry.shortNumber != 0 ? entry.shortNumber : number);
         }
         names.push_back(std::move(name));
     }
@@ -103,27 +113,41 @@ std::vector<std::string> SessionLines(const FolderListing& listing) {
         lines.push_back("Access denied");
     } else {
         const std::vector<DosName> names = DosNames(listing.entries);
-        uint64_t files = 0;
-        uint64_t bytes = 0;
+        // The size column is as wide as dir's, and wider when a size needs it, so the dates
+        // stay in one column and a figure never touches the name.
+        FolderTotals totals;
+        std::size_t sizeWidth = kSizeWidth;
+        for (const FolderEntry& entry : listing.entries) {
+            if (entry.folder) continue;
+            ++totals.files;
+            totals.bytes += entry.sizeBytes;
+            sizeWidth = std::max(sizeWidth, WithThousands(entry.sizeBytes).size() + 1);
+        }
+        if (listing.totals) totals = *listing.totals;
         for (std::size_t i = 0; i < listing.entries.size(); ++i) {
             const FolderEntry& entry = listing.entries[i];
-            const std::string size =
-                entry.folder ? " <DIR>        " : PadLeft(WithThousands(entry.sizeBytes), 14);
+            const std::string size = entry.folder
+                                         ? PadRight(" <DIR>", sizeWidth)
+                                         : PadLeft(WithThousands(entry.sizeBytes), sizeWidth);
             lines.push_back(PadRight(names[i].base, kMaxBase) + " " +
                             PadRight(names[i].extension, kMaxExtension) + size + " " +
                             DosStamp(entry.modified));
-            if (!entry.folder) {
-                ++files;
-                bytes += entry.sizeBytes;
-            }
         }
-        lines.push_back(PadLeft(std::to_string(files), 9) + " file(s)" +
-                        PadLeft(WithThousands(bytes), 15) + " bytes");
-        lines.push_back(PadLeft(WithThousands(listing.freeBytes), 32) + " bytes free");
+        const std::string bytes = WithThousands(totals.bytes);
+        const std::string free = WithThousands(listing.freeBytes);
+        lines.push_back(PadLeft(std::to_string(totals.files), 9) + " file(s)" +
+                        PadLeft(bytes, std::max(kTotalWidth, bytes.size() + 1)) + " bytes");
+        lines.push_back(PadLeft(free, std::max(kFreeWidth, free.size() + 1)) + " bytes free");
     }
     lines.push_back("");
     lines.push_back(prompt + std::string(kCommand));
     return lines;
+}
+
+// The listing's order: "." and ".." first, as dir listed them, then the names byte by byte.
+bool ListedBefore(std::string_view a, std::string_view b) {
+    auto rank = [](std::string_view name) { return name == "." ? 0 : name == ".." ? 1 : 2; };
+    return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
 }
 
 DosDateTime LocalDateTime(time_t seconds) {
@@ -201,7 +225,20 @@ FolderListing ReadCurrentFolder() {
         listing.readable = false;
         return listing;
     }
-    while (listing.entries.size() < kMaxListedEntries) {
+    // The entries that sort last so far, as a heap with the first of them on top; the dates are
+    // made only for the entries kept.
+    struct Kept {
+        std::string name;
+        bool folder = false;
+        uint64_t sizeBytes = 0;
+        time_t modified = 0;
+    };
+    auto after = [](const Kept& a, const Kept& b) { return ListedBefore(b.name, a.name); };
+    std::vector<Kept> kept;
+    kept.reserve(kShownEntries + 1);
+    std::unordered_map<std::string, int> shortNameCounts;  // per prefix, over the whole folder
+    FolderTotals totals;
+    for (;;) {
         errno = 0;
         const dirent* entry = readdir(folder);
         if (entry == nullptr) {
@@ -213,17 +250,44 @@ FolderListing ReadCurrentFolder() {
         if (name.front() == '.' && !self) continue;  // hidden, as DOS did not show them
         struct stat status {};
         if (fstatat(dirfd(folder), entry->d_name, &status, 0) != 0) continue;  // gone meanwhile
-        listing.entries.push_back({std::string(name), S_ISDIR(status.st_mode),
-                                   static_cast<uint64_t>(status.st_size),
-                                   LocalDateTime(status.st_mtime)});
+        const bool isFolder = S_ISDIR(status.st_mode);
+        if (!isFolder) {
+            ++totals.files;
+            totals.bytes += static_cast<uint64_t>(status.st_size);
+        }
+        if (!self) {
+            const DosName dosName = ShortName(name);
+            if (dosName.base.find('~') != std::string::npos)
+                ++shortNameCounts[ShortNameKey(dosName)];
+        }
+        if (kept.size() == kShownEntries && ListedBefore(name, kept.front().name)) continue;
+        kept.push_back(
+            {std::string(name), isFolder, static_cast<uint64_t>(status.st_size), status.st_mtime});
+        std::push_heap(kept.begin(), kept.end(), after);
+        if (kept.size() > kShownEntries) {
+            std::pop_heap(kept.begin(), kept.end(), after);
+            kept.pop_back();
+        }
     }
     closedir(folder);
-    // "." and ".." first, as dir listed them, then the names in order.
-    auto rank = [](const FolderEntry& e) { return e.name == "." ? 0 : e.name == ".." ? 1 : 2; };
-    std::sort(listing.entries.begin(), listing.entries.end(),
-              [&rank](const FolderEntry& a, const FolderEntry& b) {
-                  return rank(a) != rank(b) ? rank(a) < rank(b) : a.name < b.name;
-              });
+    std::sort_heap(kept.begin(), kept.end(), after);
+    std::reverse(kept.begin(), kept.end());
+    listing.entries.reserve(kept.size());
+    for (Kept& entry : kept) {
+        listing.entries.push_back(
+            {std::move(entry.name), entry.folder, entry.sizeBytes, LocalDateTime(entry.modified)});
+    }
+    // A shortened name's number counts the whole folder's names of its prefix before it: all of
+    // them less those shown after it.
+    std::unordered_map<std::string, int> shownAfter;
+    for (auto entry = listing.entries.rbegin(); entry != listing.entries.rend(); ++entry) {
+        if (entry->name == "." || entry->name == "..") continue;
+        const DosName dosName = ShortName(entry->name);
+        if (dosName.base.find('~') == std::string::npos) continue;
+        const std::string key = ShortNameKey(dosName);
+        entry->shortNumber = shortNameCounts[key] - shownAfter[key]++;
+    }
+    listing.totals = totals;
     return listing;
 }
 

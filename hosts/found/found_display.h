@@ -3,7 +3,9 @@
 // followed by the prompt and the command. The wipe erases it and the exit fades it back in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,12 +27,23 @@ struct FolderEntry {
     bool folder = false;
     uint64_t sizeBytes = 0;
     DosDateTime modified;
+    // The number of its shortened DOS name among the whole folder's names of the same prefix; 0
+    // numbers it by the entries of the listing alone.
+    int shortNumber = 0;
+};
+
+// The files of the whole folder and their bytes.
+struct FolderTotals {
+    uint64_t files = 0;
+    uint64_t bytes = 0;
 };
 
 struct FolderListing {
     std::string folderName;  // the last part of the current folder's path; empty at the root
     bool readable = true;    // false when the folder could not be listed
+    // The listing in order, or only its end when the folder holds more than the screen shows.
     std::vector<FolderEntry> entries;
+    std::optional<FolderTotals> totals;  // the whole folder's; absent: those of the entries
     uint64_t freeBytes = 0;
 };
 
@@ -48,9 +61,13 @@ DosName ShortName(std::string_view name, int number = 1);
 // page 437 bytes reach the cells.
 DisplayModel DosSessionDisplay(const FolderListing& listing);
 
-// The current folder's listing: its name, entries in name order (hidden ones left out, at most
-// kMaxListedEntries), their sizes and local modification times, and the space free.
-constexpr std::size_t kMaxListedEntries = 1000;
+// The current folder's listing: its name, the last kShownEntries entries in name order ("." and
+// ".." first, hidden ones left out) with their sizes and local modification times, the whole
+// folder's totals and the space free. Every entry is read and its size looked up once, but only
+// the entries shown are kept, so a folder of 100,000 entries costs little more than its reading.
+// The entries the screen shows: its rows but the last, less the totals, the free space, the blank
+// line and the command.
+constexpr std::size_t kShownEntries = kRows - 1 - 4;
 FolderListing ReadCurrentFolder();
 
 }  // namespace corvo::found

@@ -35,4 +35,8 @@ std::optional<std::size_t> PromisedModuleBytes(std::span<const uint8_t> file) {
            sampleBytes;
 }
 
+void RestartAtFirstPosition(std::span<uint8_t> file) {
+    if (file[kModRestartOffset] < file[kModSongLengthOffset]) file[kModRestartOffset] = 0;
+}
+
 }  // namespace corvo::player

@@ -14,6 +14,7 @@ constexpr std::size_t kModTitleBytes = 20;
 constexpr int kModSamples = 31;
 constexpr std::size_t kModSampleRecordBytes = 30;
 constexpr std::size_t kModSongLengthOffset = 950;
+constexpr std::size_t kModRestartOffset = 951;
 constexpr std::size_t kModOrderTableOffset = 952;
 constexpr int kModOrderEntries = 128;
 constexpr std::size_t kModTagOffset = 1080;
@@ -31,5 +32,11 @@ static_assert(kModPatternBytes == 1024);
 // 4-channel "M.K." module (too short, another tag, a song length outside 1..128 or an order
 // entry beyond the pattern range).
 std::optional<std::size_t> PromisedModuleBytes(std::span<const uint8_t> file);
+
+// The music restarts from the song's first position after its last, whatever the header's
+// restart byte says: a byte below the song length would make the library restart there, so it is
+// set to 0. The module's own position jumps still decide where it goes on. file must hold a
+// header (PromisedModuleBytes gave a length).
+void RestartAtFirstPosition(std::span<uint8_t> file);
 
 }  // namespace corvo::player

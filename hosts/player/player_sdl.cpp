@@ -1,7 +1,7 @@
 // The module player over libopenmpt and SDL2 audio. Threads: the program's thread calls the
 // five operations; once a module plays, the SDL audio callback thread owns the renderer and the
 // shaper until StopMusic silences it and hands the playback to the release thread, which closes
-// the device and frees the module. Volumes cross in one atomic word, the stop in one flag.
+// the device and frees the module. Volumes cross in the volume timeline, the stop in one flag.
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -21,9 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/player/audio_output.h"
 #include "hosts/player/output_character.h"
 #include "hosts/player/player_state.h"
 #include "hosts/player/renderer.h"
+#include "hosts/player/volume_timeline.h"
 #include "platform/data_search.h"
 #include "platform/lifecycle.h"
 #include "platform/player.h"
@@ -36,13 +39,15 @@ using player::kModChannels;
 constexpr std::size_t kMaxFileNameChars = 52;
 constexpr uint16_t kMaxVolume = 255;
 constexpr float kVolumeScale = 256.0f;
-constexpr auto kBufferFrames = static_cast<Uint16>(player::kOutputBufferFrames);
+constexpr auto kBufferFrames = static_cast<std::size_t>(player::kOutputBufferFrames);
+constexpr int32_t kProbeRateHz = 10000;  // the rate the program plays at; any opens the same
 
 // One module from PlayModule to its release. The audio callback gets it as its user data.
 struct Playback {
     std::unique_ptr<player::ModuleRenderer> renderer;
     std::optional<player::OutputShaper> shaper;
     std::vector<float> mix;
+    uint64_t bufferNs = 0;  // the period of one audio buffer at the playback's rate
     SDL_AudioDeviceID device = 0;
     std::atomic<bool> stopped{false};  // set by StopMusic: every later buffer is silence
 };
@@ -55,9 +60,15 @@ std::string gLastFailure;
 std::atomic<bool> gRenderFailed{false};
 constexpr std::string_view kRenderFailure = "openmpt::module::read: failed during playback";
 
-// The four volumes, one byte each, channel one in the low byte. Every channel starts at full
-// volume until the program sets its own.
-std::atomic<uint32_t> gVolumes{0xFFFFFFFFu};
+// The four volumes as the program set them and when. Every channel starts at full volume until
+// the program sets its own.
+player::VolumeTimeline gVolumes;
+
+uint64_t NowNs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
 
 void RecordFailureIn(std::string& record, std::string_view call, std::string_view reason) {
     record.assign(call);
@@ -127,7 +138,7 @@ class QuietStandardError {
 };
 
 // Closes a stopped playback's output and frees it. SDL's close joins its audio thread, which
-// sleeps two buffer periods after its last buffer (about 100 ms), so this runs on a thread of
+// sleeps two buffer periods after its last buffer (about 200 ms), so this runs on a thread of
 // its own and StopMusic returns at once. The program's thread joins it before it opens audio
 // again and in the end hook; the destructor joins it on any other way out of the process.
 class Release {
@@ -178,21 +189,7 @@ class Release {
 
 Release gRelease;
 
-void SilentSdlLog(void*, int, SDL_LogPriority, const char*) {}
-
-// SDL stays quiet and leaves the signals to the console realization.
-bool StartAudioSubsystem() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_LogSetOutputFunction(SilentSdlLog, nullptr);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        RecordFailure("SDL_InitSubSystem(audio)", SDL_GetError());
-        return false;
-    }
-    return true;
-}
-
-std::array<float, kModChannels> CurrentGains() {
-    const uint32_t packed = gVolumes.load(std::memory_order_relaxed);
+std::array<float, kModChannels> GainsOf(player::PackedVolumes packed) {
     std::array<float, kModChannels> gains{};
     for (int channel = 0; channel < kModChannels; ++channel) {
         gains[channel] = static_cast<float>(packed >> (8 * channel) & 0xFF) / kVolumeScale;
@@ -200,54 +197,64 @@ std::array<float, kModChannels> CurrentGains() {
     return gains;
 }
 
-// The audio callback: the next samples of the module at the volumes as they stand, taken once
-// per buffer. No exception may leave it (SDL calls it from C); a failed render leaves the rest
-// silent, and so does the stop.
+// The audio callback: the next samples of the module, each volume change since the last buffer
+// placed where it falls in this one (see VolumeTimeline). No exception may leave it (SDL calls
+// it from C); a failed render leaves the rest silent, and so does the stop.
 void FillAudio(void* user, Uint8* stream, int bytes) {
     auto& playback = *static_cast<Playback*>(user);
     auto* out = reinterpret_cast<int16_t*>(stream);
-    std::size_t frames = static_cast<std::size_t>(bytes) / sizeof(int16_t);
+    const std::size_t frames = static_cast<std::size_t>(bytes) / sizeof(int16_t);
+    if (frames == 0) return;
     if (playback.stopped.load(std::memory_order_acquire) ||
         gRenderFailed.load(std::memory_order_relaxed)) {
         std::fill(out, out + frames, int16_t{0});
         return;
     }
-    const auto gains = CurrentGains();
+    struct Segment {
+        std::size_t frame;
+        player::PackedVolumes volumes;
+    };
+    std::array<Segment, player::VolumeTimeline::kHeld + 2> segments{};
+    std::size_t count = 0;
+    segments[count++] = {0, gVolumes.Current()};
+    gVolumes.Take(NowNs(), playback.bufferNs, frames,
+                  [&](std::size_t frame, player::PackedVolumes volumes) {
+                      if (segments[count - 1].frame == frame) {
+                          segments[count - 1].volumes = volumes;
+                      } else {
+                          segments[count++] = {frame, volumes};
+                      }
+                  });
+    std::size_t done = 0;
     try {
-        while (frames > 0) {
-            const std::size_t chunk = std::min(frames, playback.mix.size());
-            const std::span<float> mix(playback.mix.data(), chunk);
-            playback.renderer->Render(playback.shaper->Balanced(gains), mix);
-            playback.shaper->Shape(mix, std::span<int16_t>(out, chunk));
-            out += chunk;
-            frames -= chunk;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t end = k + 1 < count ? segments[k + 1].frame : frames;
+            const auto gains = playback.shaper->Balanced(GainsOf(segments[k].volumes));
+            while (done < end) {
+                const std::size_t chunk = std::min(end - done, playback.mix.size());
+                const std::span<float> mix(playback.mix.data(), chunk);
+                playback.renderer->Render(gains, mix);
+                playback.shaper->Shape(mix, std::span<int16_t>(out + done, chunk));
+                done += chunk;
+            }
         }
     } catch (const std::exception&) {
         gRenderFailed.store(true, std::memory_order_relaxed);
-        std::fill(out, out + frames, int16_t{0});
+        std::fill(out + done, out + frames, int16_t{0});
     }
 }
 
 // Opens the audio output for the playback; false (and silent playback) when none opens.
 bool OpenOutput(Playback& playback, int32_t rateHz) {
     const QuietStandardError quiet;
-    if (!StartAudioSubsystem()) {
+    if (!player::StartAudioSubsystem(gLastFailure)) {
         NoteNoMusic(std::string("the audio output did not open: ") + SDL_GetError());
         return false;
     }
-    SDL_AudioSpec wanted{};
-    wanted.freq = rateHz;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
-    wanted.samples = kBufferFrames;
-    wanted.callback = FillAudio;
-    wanted.userdata = &playback;
-    SDL_AudioSpec obtained{};
-    // No changes allowed: SDL converts our rate and format to the device's.
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    const SDL_AudioDeviceID device =
+        player::OpenAudioOutput(rateHz, FillAudio, &playback, gLastFailure);
     if (device == 0) {
-        FailStart("SDL_OpenAudioDevice", SDL_GetError(),
-                  std::string("the audio output did not open: ") + SDL_GetError());
+        NoteNoMusic(std::string("the audio output did not open: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -358,6 +365,8 @@ uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::str
         }
         playback.renderer = std::move(loaded.renderer);
         playback.mix.assign(kBufferFrames, 0.0f);
+        playback.bufferNs =
+            static_cast<uint64_t>(kBufferFrames) * 1'000'000'000u / static_cast<uint64_t>(rateHz);
     } catch (const std::bad_alloc&) {
         FailStart("PlayModule", "out of memory", "out of memory for " + std::string(fileName));
         return kPlayStatusNoMemory;
@@ -379,16 +388,10 @@ void PlayerInit() {
     gPresent.fill(false);
     gPresent[kDevicePcSpeaker] = true;
     const QuietStandardError quiet;
-    if (!StartAudioSubsystem()) return;
-    SDL_AudioSpec wanted{};
-    wanted.freq = 10000;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
-    wanted.samples = kBufferFrames;
-    const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (probe == 0) {
-        RecordFailure("SDL_OpenAudioDevice", SDL_GetError());
-    } else {
+    if (!player::StartAudioSubsystem(gLastFailure)) return;
+    const SDL_AudioDeviceID probe =
+        player::OpenAudioOutput(kProbeRateHz, nullptr, nullptr, gLastFailure);
+    if (probe != 0) {
         gPresent[kDeviceSoundBlaster] = true;
         SDL_CloseAudioDevice(probe);
     }
@@ -403,7 +406,7 @@ void SetVolumes(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16_t v
     for (int channel = 0; channel < kModChannels; ++channel) {
         packed |= static_cast<uint32_t>(std::min(volumes[channel], kMaxVolume)) << (8 * channel);
     }
-    gVolumes.store(packed, std::memory_order_relaxed);
+    gVolumes.Set(packed, NowNs());
 }
 
 // Only noVolumeSlide 0 is served: every effect of the module plays, volume slides included.
@@ -433,6 +436,7 @@ void PlayModule(uint16_t& status, uint16_t device, uint16_t rate, uint16_t /*noV
                                                       : player::OutputCharacter::kSoundBlaster;
     gPlayback->shaper.emplace(character, rateHz);
     gRenderFailed.store(false, std::memory_order_relaxed);
+    gVolumes.Restart();  // no callback runs yet: it starts at the volumes set before
     if (!OpenOutput(*gPlayback, rateHz)) return;
     SDL_PauseAudioDevice(gPlayback->device, 0);
 }

@@ -9,12 +9,13 @@
 
 namespace corvo::player {
 
-// Frames per audio callback. A volume change is heard from the next buffer, so the buffer sets
-// how finely a fade is heard; each buffer also wakes SDL's audio thread, the largest cost of
-// playback. 512 frames at 10,000 Hz are 51 ms: the music fade's 10 ms steps are heard about
-// five at a time (at 256 frames, two or three, for twice the wake-ups; at 1,024, ten at a time,
-// which makes a 63-step fade audibly stepped). SDL's close also sleeps two buffers to drain.
-constexpr int kOutputBufferFrames = 512;
+// Frames per audio callback. Each buffer wakes SDL's audio thread, the largest cost of playback
+// once the library renders ahead, so the buffer is long: 1,024 frames at 10,000 Hz are 102 ms,
+// about ten wake-ups a second. The volume changes made since the last buffer are placed in the
+// next one where they fell in time (see VolumeTimeline), so the music fade's 10 ms steps are
+// heard 10 ms apart, each one buffer after it was made, instead of ten at once at the next
+// buffer. SDL's close also sleeps two buffers to drain (on the release thread).
+constexpr int kOutputBufferFrames = 1024;
 
 // The last failing call with its reason, e.g. "SDL_OpenAudioDevice: ...", or empty.
 std::string_view LastPlayerFailure();

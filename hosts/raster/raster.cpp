@@ -54,6 +54,24 @@ uint64_t FrameAtNs(uint64_t ns) {
     return ns / kNsPerSecond * kRefreshHz + ns % kNsPerSecond * kRefreshHz / kNsPerSecond;
 }
 
+uint64_t FrameStartNs(uint64_t frame70Hz) {
+    return frame70Hz / kRefreshHz * kNsPerSecond +
+           (frame70Hz % kRefreshHz * kNsPerSecond + kRefreshHz - 1) / kRefreshHz;
+}
+
+std::optional<uint64_t> NextPhaseChangeNs(const DisplayModel& display, uint64_t nowNs) {
+    const Phase shows = EffectivePhase(display, {false, false});
+    uint64_t period = 0;
+    if (!shows.cursorVisible) {
+        period = kCursorBlinkHalfFrames;
+    } else if (!shows.blinkVisible) {
+        period = kTextBlinkHalfFrames;
+    } else {
+        return std::nullopt;
+    }
+    return FrameStartNs((FrameAtNs(nowNs) / period + 1) * period);
+}
+
 CursorRows CursorRowsOf(uint8_t startLine, uint8_t endLine) {
     if ((startLine & kCursorHidden) != 0) return {};
     int first = startLine & kCursorLineMask;

@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
 
 #include "platform/display.h"
 
@@ -35,10 +36,17 @@ Phase PhaseAtFrame(uint64_t frame70Hz);
 // The frame that is on screen at a time on the monotonic clock (nanoseconds since its start).
 uint64_t FrameAtNs(uint64_t ns);
 
+// When frame k of the refresh begins on the monotonic clock (the first nanosecond in it).
+uint64_t FrameStartNs(uint64_t frame70Hz);
+
 // The phase as far as it changes this display's pixels: a part that cannot show (no cell that
 // blinks a visible glyph, or a hidden or off-screen cursor) reads as visible. Two frames of the
 // same model can differ only when their effective phases differ.
 Phase EffectivePhase(const DisplayModel& display, Phase phase);
+
+// When the picture of the display next changes by itself (a blink or cursor phase), if ever: the
+// time a realization waits to at most while nothing else happens.
+std::optional<uint64_t> NextPhaseChangeNs(const DisplayModel& display, uint64_t nowNs);
 
 // The dot rows of a cell that the cursor covers, first to last, as the model's cursor shape
 // shows in the 16-row cell. A shape whose two lines are both 0-7 is in the eight-line units that

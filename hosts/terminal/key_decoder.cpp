@@ -83,24 +83,57 @@ uint8_t TildeKey(int number) {
     }
 }
 
-// Reads the parameters of a sequence: digits and semicolons only. Returns the first number
-// (-1 when it is empty), or -2 when the parameters hold anything else (private or intermediate
-// bytes, which belong to no key).
-int FirstParameter(std::string_view parameters) {
-    int first = -1;
-    bool inFirst = true;
-    for (char c : parameters) {
+// The parameters of a key sequence: a key number and a modifier, each of digits, split by a
+// semicolon ("1;5", "15;2", "3", or none).
+struct Parameters {
+    int number = -1;    // -1 when empty
+    int modifier = 1;   // 1 + the sum of Shift 1, Alt 2, Ctrl 4 (and Meta 8)
+    bool valid = true;  // false for more than two, private or intermediate bytes
+};
+
+Parameters ReadParameters(std::string_view text) {
+    Parameters parameters;
+    int values[2] = {-1, -1};
+    int count = 0;
+    for (char c : text) {
         if (c == ';') {
-            inFirst = false;
+            if (++count > 1) return {.valid = false};
         } else if (c >= '0' && c <= '9') {
-            if (inFirst) first = (first < 0 ? 0 : first) * 10 + (c - '0');
-            if (first > 9999) return -2;
+            int& value = values[count];
+            value = (value < 0 ? 0 : value) * 10 + (c - '0');
+            if (value > 9999) return {.valid = false};
         } else {
-            return -2;
+            return {.valid = false};
         }
     }
-    return first;
+    parameters.number = values[0];
+    if (values[1] >= 0) parameters.modifier = values[1];
+    if (parameters.modifier < 1) parameters.valid = false;
+    return parameters;
 }
+
+// The modifiers of an xterm modifier parameter; nullopt for Meta and any value beyond the
+// three keys the PC has.
+std::optional<Modifiers> ModifiersOf(int modifier) {
+    const int bits = modifier - 1;
+    if (bits < 0 || bits > 7) return std::nullopt;
+    return Modifiers{.shift = (bits & 1) != 0, .ctrl = (bits & 4) != 0, .alt = (bits & 2) != 0};
+}
+
+// The scan code of the extended key with the modifier parameter, or 0 when there is none.
+uint8_t WithModifier(uint8_t plainScanCode, int modifier) {
+    if (plainScanCode == 0) return 0;
+    const std::optional<Modifiers> modifiers = ModifiersOf(modifier);
+    return modifiers ? ModifiedScanCode(plainScanCode, *modifiers) : 0;
+}
+
+// rxvt sends Shift and an arrow as ESC [ a..d, Ctrl and an arrow as ESC O a..d.
+uint8_t RxvtArrow(uint8_t finalByte) {
+    return finalByte >= 'a' && finalByte <= 'd' ? LetterKey(finalByte - 'a' + 'A') : 0;
+}
+
+constexpr int kShiftModifier = 2;
+constexpr int kCtrlModifier = 5;
 
 }  // namespace
 
@@ -226,21 +259,45 @@ void KeyDecoder::Ground(uint8_t byte) {
 }
 
 void KeyDecoder::FinishCsi(uint8_t finalByte) {
-    const int number = FirstParameter(std::string_view(pending_).substr(2));
+    const Parameters parameters = ReadParameters(std::string_view(pending_).substr(2));
+    const int number = parameters.number;
     uint8_t scanCode = 0;
+    if (!parameters.valid) {
+        Reset();  // private or intermediate bytes belong to no key
+        return;
+    }
     if (finalByte == '~') {
-        if (number > 0) scanCode = TildeKey(number);
+        if (number > 0) scanCode = WithModifier(TildeKey(number), parameters.modifier);
+    } else if (finalByte == '^' || finalByte == '@') {
+        // rxvt's Ctrl (^) and Ctrl+Shift (@) forms of the tilde keys: Ctrl wins over Shift.
+        if (number > 0 && parameters.modifier == 1) {
+            scanCode = WithModifier(TildeKey(number), kCtrlModifier);
+        }
     } else if (number == -1 || number == 1) {
-        scanCode = finalByte == 'Z' ? kScanShiftTab : LetterKey(finalByte);
+        if (finalByte == 'Z') {
+            // Shift+Tab; Ctrl or Alt with it has no code of its own on the PC.
+            const int modifier = parameters.modifier;
+            if (modifier == 1 || modifier == kShiftModifier) scanCode = kScanShiftTab;
+        } else if (const uint8_t arrow = RxvtArrow(finalByte); arrow != 0) {
+            if (parameters.modifier == 1) scanCode = WithModifier(arrow, kShiftModifier);
+        } else {
+            scanCode = WithModifier(LetterKey(finalByte), parameters.modifier);
+        }
     }
     if (scanCode != 0) Extended(scanCode);
     Reset();
 }
 
 void KeyDecoder::FinishSs3(uint8_t finalByte) {
+    // The digits between O and the letter are the modifier alone (ESC O 5 C, ESC O 2 P).
+    const Parameters parameters = ReadParameters(std::string_view(pending_).substr(2));
+    const int modifier = parameters.number > 0 ? parameters.number : 1;
     if (finalByte == 'M') {
-        keys_.push_back(kEnter);  // Enter on the keypad in application mode
-    } else if (const uint8_t scanCode = LetterKey(finalByte); scanCode != 0) {
+        if (modifier == 1) keys_.push_back(kEnter);  // the keypad's Enter
+    } else if (const uint8_t arrow = RxvtArrow(finalByte); arrow != 0) {
+        if (modifier == 1) Extended(WithModifier(arrow, kCtrlModifier));
+    } else if (const uint8_t scanCode = WithModifier(LetterKey(finalByte), modifier);
+               scanCode != 0) {
         Extended(scanCode);
     }
     Reset();

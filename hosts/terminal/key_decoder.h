@@ -1,7 +1,8 @@
 // The keyboard decoder: terminal input bytes in, PC key bytes out. Escape sequences for the
-// cursor, editing and function keys, and Alt with a letter or digit (Esc and the key in one
-// burst), become 0 and the scan code; UTF-8 becomes code page 437; a lone Esc is told from the
-// start of a sequence by a short timeout. Pure: fed bytes and times.
+// cursor, editing and function keys, alone or with Shift, Ctrl or Alt, and Alt with a letter or
+// digit (Esc and the key in one burst), become 0 and the PC's scan code; UTF-8 becomes code page
+// 437; a lone Esc is told from the start of a sequence by a short timeout. Pure: fed bytes and
+// times.
 #pragma once
 
 #include <cstdint>

@@ -56,7 +56,7 @@ void ServiceSignals() {
 
 void UseDepth(ColourDepth depth) {
     gTerminal.depth = depth;
-    gTerminal.renderer.emplace(depth);
+    gTerminal.renderer.emplace(depth, gTerminal.leaving);
     gTerminal.renderer->Resize(gTerminal.size);
     gTerminal.redraw = true;
 }

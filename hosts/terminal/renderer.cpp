@@ -6,8 +6,11 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <span>
 #include <string_view>
+#include <tuple>
 
+#include "hosts/terminal/word_wrap.h"
 #include "hosts/text/cp437.h"
 
 namespace corvo::terminal {
@@ -72,14 +75,17 @@ void Renderer::Invalidate() {
     consolePaletteKnown_ = false;
 }
 
-std::array<std::string, 3> Renderer::SmallTerminalNotice(TerminalSize size) {
+std::array<std::string, 3> Renderer::SmallTerminalNotice(TerminalSize size, Leaving leaving) {
     std::string problem = "Corvo needs a terminal of 80 x 25; this one is ";
     AppendNumber(size.columns, problem);
     problem += " x ";
     AppendNumber(size.rows, problem);
     problem += '.';
-    return {problem, "Make the window at least 80 x 25 to go on where it stopped,",
-            std::string("or press ") + kLeaveKey + " to leave (what you typed is kept)."};
+    const std::string leave =
+        std::string("or press ") + kLeaveKey +
+        (leaving == Leaving::kKeepsTyped ? " to leave (what you typed is kept)."
+                                         : " to leave the replay.");
+    return {problem, "Make the window at least 80 x 25 to go on where it stopped,", leave};
 }
 
 void Renderer::Render(const DisplayModel& model, std::string& out) {
@@ -89,14 +95,14 @@ void Renderer::Render(const DisplayModel& model, std::string& out) {
         // colours: on the Linux console its own palette, which a fade may have left black.
         if (depth_ == ColourDepth::kLinuxConsole) out += "\x1b]R";
         out += "\x1b[?25l\x1b[0m\x1b[2J";
-        const int width = std::max(1, size_.columns);
         int row = 0;
-        for (const std::string& line : SmallTerminalNotice(size_)) {
-            for (std::size_t at = 0; at < line.size() && row < size_.rows; at += width, ++row) {
+        for (const std::string& line : SmallTerminalNotice(size_, leaving_)) {
+            for (const std::string& part : WrapWords(line, size_.columns)) {
+                if (row == size_.rows) break;
                 out += "\x1b[";
-                AppendNumber(row + 1, out);
+                AppendNumber(++row, out);
                 out += ";1H";
-                out += std::string_view(line).substr(at, width);
+                out += part;
             }
         }
         Invalidate();
@@ -134,10 +140,12 @@ void Renderer::Render(const DisplayModel& model, std::string& out) {
         }
     }
     consolePaletteKnown_ = true;
+    const bool coloursChanged = colours_ != lastColours_;
+    lastColours_ = colours_;
     if (full_) {
         DrawFull(model, out);
     } else {
-        DrawChanges(model, out);
+        DrawChanges(model, coloursChanged, out);
     }
 }
 
@@ -173,34 +181,116 @@ void Renderer::DrawFull(const DisplayModel& model, std::string& out) {
     PlaceCursor(model, out);
 }
 
-void Renderer::DrawChanges(const DisplayModel& model, std::string& out) {
+// Where only cells changed, they are painted in row order as they are found. Where the colours
+// changed (a fade step), whole pens change at once, and row order would switch back and forth
+// between them at every run; the changed cells are then painted twice from the same starting
+// state, in row order and grouped by pen (each pen set once, its cells reached with moves), and
+// the shorter is sent.
+void Renderer::DrawChanges(const DisplayModel& model, bool coloursChanged, std::string& out) {
+    if (!coloursChanged) {
+        for (int index = 0; index < kColumns * kRows; ++index) {
+            const Cell cell = Resolve(model, index);
+            if (cell == shown_[index]) continue;
+            HideCursorWhilePainting(out);
+            PaintCell(index, cell, out);
+        }
+        PlaceCursor(model, out);
+        return;
+    }
+    std::array<Cell, kColumns * kRows> next{};
+    std::array<int, kColumns * kRows> changed{};
+    int changes = 0;
     for (int index = 0; index < kColumns * kRows; ++index) {
-        const Cell cell = Resolve(model, index);
-        if (cell == shown_[index]) continue;
-        if (cursorShown_ || !cursorShownKnown_) {
-            out += "\x1b[?25l";  // no cursor flickers across the screen while cells change
-            cursorShownKnown_ = true;
-            cursorShown_ = false;
+        next[index] = Resolve(model, index);
+        if (next[index] != shown_[index]) changed[changes++] = index;
+    }
+    if (changes > 0) {
+        HideCursorWhilePainting(out);
+        const std::span<const int> rowOrder(changed.data(), static_cast<std::size_t>(changes));
+        const auto before = std::make_tuple(shown_, pen_, atColumn_, atRow_);
+        std::string byRow;
+        for (const int index : rowOrder) PaintCell(index, next[index], byRow);
+        const auto afterRows = std::make_tuple(pen_, atColumn_, atRow_);
+        std::tie(shown_, pen_, atColumn_, atRow_) = before;
+        std::array<int, kColumns * kRows> grouped{};
+        const std::span<int> byPenOrder(grouped.data(), rowOrder.size());
+        GroupByPen(rowOrder, next, byPenOrder);
+        std::string byPen;
+        for (const int index : byPenOrder) PaintCell(index, next[index], byPen);
+        if (byRow.size() <= byPen.size()) {
+            std::tie(pen_, atColumn_, atRow_) = afterRows;
+            out += byRow;
+        } else {
+            out += byPen;
         }
-        const int column = index % kColumns;
-        const int row = index / kColumns;
-        if (atRow_ == row && atColumn_ >= 0 && column > atColumn_ &&
-            column - atColumn_ <= kMaxRewrittenGap) {
-            bool samePen = true;
-            for (int c = atColumn_; samePen && c < column; ++c) {
-                samePen = PenFits(shown_[row * kColumns + c]);
-            }
-            if (samePen) {
-                for (int c = atColumn_; c < column; ++c) {
-                    out += cp437::kUtf8Glyphs[shown_[row * kColumns + c].glyph].View();
-                }
-                atColumn_ = column;
-            }
-        }
-        shown_[index] = cell;
-        PutCell(cell, column, row, out);
     }
     PlaceCursor(model, out);
+}
+
+// No cursor flickers across the screen while cells change.
+void Renderer::HideCursorWhilePainting(std::string& out) {
+    if (cursorShownKnown_ && !cursorShown_) return;
+    out += "\x1b[?25l";
+    cursorShownKnown_ = true;
+    cursorShown_ = false;
+}
+
+// The cells grouped by their background, in the order each background first appears; within
+// one, the blanks first (they fit any foreground), then by foreground and blink in the order
+// each first appears; row order within a group.
+void Renderer::GroupByPen(std::span<const int> cells,
+                          const std::array<Cell, kColumns * kRows>& next,
+                          std::span<int> order) const {
+    struct Keyed {
+        uint64_t key;
+        int index;
+    };
+    std::array<Keyed, kColumns * kRows> keyed{};
+    std::array<uint32_t, 8> backgrounds{};  // the colours of attribute bits 4-6
+    std::array<uint64_t, 32> pens{};        // the 16 foregrounds, each blinking or not
+    int backgroundCount = 0;
+    int penCount = 0;
+    const auto ordinal = [](auto& seen, int& count, auto value) {
+        const auto found = std::find(seen.begin(), seen.begin() + count, value);
+        if (found == seen.begin() + count) seen[count++] = value;
+        return static_cast<uint64_t>(found - seen.begin());
+    };
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const Cell& cell = next[cells[k]];
+        const uint64_t background = ordinal(backgrounds, backgroundCount, cell.background);
+        const uint64_t pen =
+            cell.foreground == kAnyColour
+                ? 0
+                : 1 + ordinal(pens, penCount,
+                              (uint64_t{cell.foreground} << 1) | (cell.blink ? 1u : 0u));
+        keyed[k] = {(background << 48) | (pen << 16) | static_cast<uint64_t>(cells[k]), cells[k]};
+    }
+    std::sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(cells.size()),
+              [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    for (std::size_t k = 0; k < cells.size(); ++k) order[k] = keyed[k].index;
+}
+
+// Paints a changed cell. A gap of a few cells before it is written again rather than skipped
+// with a move when the cells there fit the pen: whatever they show then (painted already in this
+// frame or not yet), the terminal shows it too.
+void Renderer::PaintCell(int index, const Cell& cell, std::string& out) {
+    const int column = index % kColumns;
+    const int row = index / kColumns;
+    if (atRow_ == row && atColumn_ >= 0 && column > atColumn_ &&
+        column - atColumn_ <= kMaxRewrittenGap) {
+        bool samePen = true;
+        for (int c = atColumn_; samePen && c < column; ++c) {
+            samePen = PenFits(shown_[row * kColumns + c]);
+        }
+        if (samePen) {
+            for (int c = atColumn_; c < column; ++c) {
+                out += cp437::kUtf8Glyphs[shown_[row * kColumns + c].glyph].View();
+            }
+            atColumn_ = column;
+        }
+    }
+    shown_[index] = cell;
+    PutCell(cell, column, row, out);
 }
 
 void Renderer::PutCell(const Cell& cell, int column, int row, std::string& out) {

@@ -1,10 +1,12 @@
 // The renderer: turns the display model into the bytes that show it in a terminal. It keeps the
-// last frame it drew and sends only the cells whose glyph or shown colours changed, one SGR per
-// run of equal colours, with cursor moves only where the next changed cell is not under it.
+// last frame it drew and sends only the cells whose glyph or shown colours changed, in row order
+// or, where the colours changed, grouped by colours if that is shorter, with an SGR only where the
+// colours change and cursor moves only where the next changed cell is not under it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/display.h"
@@ -37,7 +39,12 @@ struct TerminalSize {
 
 class Renderer {
   public:
-    explicit Renderer(ColourDepth depth) : depth_(depth) {}
+    // What leaving from the small-terminal notice keeps: the interview's keys, or (a replay)
+    // nothing.
+    enum class Leaving { kKeepsTyped, kEndsReplay };
+
+    explicit Renderer(ColourDepth depth, Leaving leaving = Leaving::kKeepsTyped)
+        : depth_(depth), leaving_(leaving) {}
 
     // A new terminal size; the next frame is drawn in full.
     void Resize(TerminalSize size);
@@ -49,9 +56,10 @@ class Renderer {
     void Render(const DisplayModel& model, std::string& out);
 
     // The key that leaves the program from the notice of a small terminal, and the notice: what
-    // is wrong, how to go on and how to leave, one line each.
+    // is wrong, how to go on and how to leave, one line each, wrapped at word boundaries to the
+    // terminal's width.
     static constexpr char kLeaveKey = 'Q';
-    static std::array<std::string, 3> SmallTerminalNotice(TerminalSize size);
+    static std::array<std::string, 3> SmallTerminalNotice(TerminalSize size, Leaving leaving);
 
   private:
     // A blank glyph shows no foreground: a blank cell holds kAnyColour and no blink there, so a
@@ -75,7 +83,11 @@ class Renderer {
 
     Cell Resolve(const DisplayModel& model, int index) const;
     void DrawFull(const DisplayModel& model, std::string& out);
-    void DrawChanges(const DisplayModel& model, std::string& out);
+    void DrawChanges(const DisplayModel& model, bool coloursChanged, std::string& out);
+    void GroupByPen(std::span<const int> cells, const std::array<Cell, kColumns * kRows>& next,
+                    std::span<int> order) const;
+    void HideCursorWhilePainting(std::string& out);
+    void PaintCell(int index, const Cell& cell, std::string& out);
     bool PenFits(const Cell& cell) const;
     void PutCell(const Cell& cell, int column, int row, std::string& out);
     void MoveTo(int column, int row, std::string& out);
@@ -84,11 +96,13 @@ class Renderer {
     void PlaceCursor(const DisplayModel& model, std::string& out);
 
     ColourDepth depth_;
+    Leaving leaving_;
     TerminalSize size_{};
     bool full_ = true;
     bool noticeShown_ = false;
     std::array<Cell, kColumns * kRows> shown_{};
-    std::array<uint32_t, 16> colours_{};  // the 16 attribute colours of the frame being drawn
+    std::array<uint32_t, 16> colours_{};      // the 16 attribute colours of the frame being drawn
+    std::array<uint32_t, 16> lastColours_{};  // and of the frame before
     // The Linux console's palette as last loaded (0xRRGGBB per PC colour), when known.
     std::array<uint32_t, 16> consolePalette_{};
     bool consolePaletteKnown_ = false;

@@ -100,7 +100,8 @@ void Install(int signalNumber, void (*handler)(int), int flags) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
     if (sigaction(signalNumber, &action, nullptr) != 0) {
-        std::fprintf(stderr, "corvo: cannot install a signal handler: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot install a signal handler: %s\n", lifecycle::ProgramName(),
+                     std::strerror(errno));
         std::exit(1);
     }
 }
@@ -175,7 +176,8 @@ void GiveBack() {
     if (!gHandlers.ownsTerminal) return;
     AwaitAnswers();
     if (!RestoreTerminal()) {
-        std::fprintf(stderr, "corvo: cannot give the terminal back: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot give the terminal back: %s\n", lifecycle::ProgramName(),
+                     std::strerror(errno));
     }
 }
 

@@ -36,7 +36,7 @@ using terminal::gTerminal;
 constexpr int kUsageExit = 2;
 
 [[noreturn]] void FailOpen(const char* what, int error) {
-    std::fprintf(stderr, "corvo: %s: %s\n", what, std::strerror(error));
+    std::fprintf(stderr, "%s: %s: %s\n", lifecycle::ProgramName(), what, std::strerror(error));
     std::exit(1);
 }
 
@@ -71,20 +71,23 @@ bool ControllingTerminalAvailable() {
     return true;
 }
 
-DisplayModel Open(std::string_view colour) {
+DisplayModel Open(std::string_view colour, Renderer::Leaving leaving) {
+    gTerminal.leaving = leaving;
     const std::string colourOption(colour);
     const char* colourValue =
         colourOption.empty() ? std::getenv("CORVO_COLOR") : colourOption.c_str();
     const std::optional<ColourSetting> setting = ParseColourSetting(colourValue);
     if (!setting) {
-        std::fprintf(stderr, "corvo: CORVO_COLOR must be 24bit or 256 (or unset)\n");
+        std::fprintf(stderr, "%s: CORVO_COLOR must be 24bit or 256 (or unset)\n",
+                     lifecycle::ProgramName());
         std::exit(kUsageExit);
     }
     const char* term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "dumb") == 0) {
         std::fprintf(stderr,
-                     "corvo: this terminal (TERM=dumb) cannot show the display; try "
-                     "--window\n");
+                     "%s: this terminal (TERM=dumb) cannot show the display; try "
+                     "--window\n",
+                     lifecycle::ProgramName());
         std::exit(1);
     }
     HandlerState& handlers = gTerminal.handlers;

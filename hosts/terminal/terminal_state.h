@@ -56,6 +56,7 @@ struct TerminalState {
     ColourDepth depth = ColourDepth::kXterm256;
     KeyDecoder decoder;
     std::optional<Renderer> renderer;
+    Renderer::Leaving leaving = Renderer::Leaving::kKeepsTyped;  // what the notice's Q keeps
     // The display found at start, and the model last handed to Present (the console's), which a
     // resize, a return from a stop or a change of colour depth draws again.
     DisplayModel found = StartDisplay();

@@ -15,7 +15,7 @@ namespace {
 
 using namespace keycodes;
 
-// Keys that give the same code whatever the modifiers.
+// The extended keys, by their plain code; Shift, Ctrl and Alt change it as the key table says.
 struct ExtendedKey {
     SDL_Keycode key;
     uint8_t scanCode;
@@ -102,19 +102,6 @@ void KeyTranslator::Feed(const SDL_Event& event) {
     }
 }
 
-uint8_t KeyTranslator::PopKey() {
-    const uint8_t key = keys_.front();
-    keys_.pop_front();
-    return key;
-}
-
-bool KeyTranslator::TakeCtrlBreak() { return std::exchange(ctrlBreak_, false); }
-
-void KeyTranslator::Extended(uint8_t scanCode) {
-    keys_.push_back(kExtended);
-    keys_.push_back(scanCode);
-}
-
 void KeyTranslator::KeyDown(const SDL_Keysym& key) {
     const SDL_Keycode sym = key.sym;
     const bool ctrl = (key.mod & KMOD_CTRL) != 0;
@@ -122,7 +109,7 @@ void KeyTranslator::KeyDown(const SDL_Keysym& key) {
     // characters, which the text event brings.
     const bool alt = (key.mod & KMOD_LALT) != 0 && !ctrl;
     const bool shift = (key.mod & KMOD_SHIFT) != 0;
-    const std::size_t before = keys_.size();
+    const std::size_t before = keys_.Size();
 
     auto extendedFrom = [sym](const auto& table) -> uint8_t {
         for (const auto& entry : table) {
@@ -131,41 +118,46 @@ void KeyTranslator::KeyDown(const SDL_Keysym& key) {
         return 0;
     };
 
-    if (const uint8_t scan = extendedFrom(kExtendedKeys); scan != 0) {
-        Extended(scan);
-    } else if ((key.mod & KMOD_NUM) == 0 && extendedFrom(kKeypadKeys) != 0) {
-        Extended(extendedFrom(kKeypadKeys));
+    uint8_t plainScan = extendedFrom(kExtendedKeys);
+    if (plainScan == 0 && (key.mod & KMOD_NUM) == 0) plainScan = extendedFrom(kKeypadKeys);
+
+    if (plainScan != 0) {
+        // A combination without a PC code of its own is dropped, not sent as the plain key.
+        const Modifiers modifiers{.shift = shift, .ctrl = ctrl, .alt = (key.mod & KMOD_ALT) != 0};
+        if (const uint8_t scan = ModifiedScanCode(plainScan, modifiers); scan != 0) {
+            keys_.PushExtended(scan);
+        }
     } else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
-        keys_.push_back(ctrl ? kLineFeed : kEnter);
+        keys_.Push(ctrl ? kLineFeed : kEnter);
     } else if (sym == SDLK_BACKSPACE) {
-        keys_.push_back(ctrl ? kCtrlBackspace : kBackspace);
+        keys_.Push(ctrl ? kCtrlBackspace : kBackspace);
     } else if (sym == SDLK_TAB) {
         if (shift) {
-            Extended(kScanShiftTab);
+            keys_.PushExtended(kScanShiftTab);
         } else {
-            keys_.push_back(kTab);
+            keys_.Push(kTab);
         }
     } else if (sym == SDLK_ESCAPE) {
-        keys_.push_back(kEsc);
+        keys_.Push(kEsc);
     } else if (ctrl && sym == SDLK_PAUSE) {
-        keys_.push_back(kCtrlC);
-        ctrlBreak_ = true;
+        keys_.Push(kCtrlC);
+        keys_.MarkCtrlBreak();
     } else if (alt && AltCharacter(key.scancode) != 0) {
-        Extended(AltScanCode(AltCharacter(key.scancode)));
+        keys_.PushExtended(AltScanCode(AltCharacter(key.scancode)));
     } else if (ctrl && !(key.mod & KMOD_ALT) && sym >= SDLK_a && sym <= SDLK_z) {
         const auto code = static_cast<uint8_t>(sym - SDLK_a + 1);
-        keys_.push_back(code);
-        if (code == kCtrlC) ctrlBreak_ = true;
+        keys_.Push(code);
+        if (code == kCtrlC) keys_.MarkCtrlBreak();
     } else if (ctrl && !(key.mod & KMOD_ALT) && sym == SDLK_2) {
-        Extended(kScanCtrlAt);
+        keys_.PushExtended(kScanCtrlAt);
     } else if (ctrl && !(key.mod & KMOD_ALT) && sym == SDLK_SPACE) {
-        keys_.push_back(kSpace);
+        keys_.Push(kSpace);
     } else if (ctrl && !(key.mod & KMOD_ALT)) {
         for (const ControlKey& entry : kControlKeys) {
-            if (entry.key == sym) keys_.push_back(entry.code);
+            if (entry.key == sym) keys_.Push(entry.code);
         }
     }
-    dropNextText_ = keys_.size() != before;
+    dropNextText_ = keys_.Size() != before;
 }
 
 void KeyTranslator::Text(const char* text) {
@@ -179,7 +171,7 @@ void KeyTranslator::Text(const char* text) {
         rest.remove_prefix(character ? length : 1);
         if (!character) continue;
         const int byte = cp437::ByteFromUnicode(*character);
-        if (byte > 0) keys_.push_back(static_cast<uint8_t>(byte));
+        if (byte > 0) keys_.Push(static_cast<uint8_t>(byte));
     }
 }
 

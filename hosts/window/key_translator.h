@@ -7,7 +7,8 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <deque>
+
+#include "hosts/text/key_queue.h"
 
 namespace corvo::window {
 
@@ -19,23 +20,21 @@ class KeyTranslator {
     // Takes one event; events other than key presses and releases and text are ignored.
     void Feed(const SDL_Event& event);
 
-    bool KeyWaiting() const { return !keys_.empty(); }
+    bool KeyWaiting() const { return keys_.Waiting(); }
     // The oldest queued key byte; KeyWaiting() must be true.
-    uint8_t PopKey();
+    uint8_t PopKey() { return keys_.Pop(); }
 
     // True once after a Ctrl-Break (Ctrl-C or Ctrl-Pause) was translated.
-    bool TakeCtrlBreak();
+    bool TakeCtrlBreak() { return keys_.TakeCtrlBreak(); }
 
   private:
     void KeyDown(const SDL_Keysym& key);
     void Text(const char* text);
-    void Extended(uint8_t scanCode);
 
-    std::deque<uint8_t> keys_;
+    keys::KeyQueue keys_;
     // A key press that became a key byte here may also bring a text event (Alt+x does on X11):
     // that text is dropped. The key's release or any later key press ends the drop.
     bool dropNextText_ = false;
-    bool ctrlBreak_ = false;
 };
 
 }  // namespace corvo::window

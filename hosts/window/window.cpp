@@ -27,6 +27,7 @@
 
 #include "hosts/found/found_display.h"
 #include "hosts/raster/raster.h"
+#include "hosts/window/error_screen.h"
 #include "hosts/window/key_translator.h"
 #include "hosts/window/scaler.h"
 #include "platform/display.h"
@@ -49,6 +50,10 @@ constexpr int kStartHeightPercent = 80;
 constexpr int kMinimumHeight = raster::kFrameHeight;
 // SDL's stand-ins for a display, which show nothing: taken only when SDL_VIDEODRIVER names them.
 constexpr std::array<std::string_view, 2> kStandInDrivers = {"offscreen", "dummy"};
+// How long the error stop's message stays in the window when no terminal is there to show it.
+constexpr uint64_t kErrorShownMs = 8000;
+constexpr int kQuietMs = 50;
+constexpr uint64_t kQuietLimitMs = 1000;
 
 // How the frame reaches the window: scaled here into the window's surface, or uploaded into a
 // texture that the renderer scales.
@@ -90,8 +95,15 @@ SDL_Point gSurfaceSize{};
 std::optional<window::LinearScaler> gScaler;
 SDL_Rect gPicture{};
 
+bool HasControllingTerminal() {
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return false;
+    close(tty);
+    return true;
+}
+
 [[noreturn]] void FailOpen(const char* what, const char* why) {
-    std::fprintf(stderr, "corvo: %s: %s\n", what, why);
+    std::fprintf(stderr, "%s: %s: %s\n", lifecycle::ProgramName(), what, why);
     std::exit(1);
 }
 
@@ -110,27 +122,6 @@ void CloseWindow() {
 // Closing the window ends it as a hangup.
 [[noreturn]] void EndBySignal(int signalNumber) {
     lifecycle::EndBySignal(CloseWindow, signalNumber);
-}
-
-// When frame k of the display's refresh begins on the monotonic clock.
-uint64_t FrameStartNs(uint64_t frame) {
-    return frame / raster::kRefreshHz * kNsPerSecond +
-           (frame % raster::kRefreshHz * kNsPerSecond + raster::kRefreshHz - 1) /
-               raster::kRefreshHz;
-}
-
-// When the picture of the model next changes by itself (a blink or cursor phase), if ever.
-std::optional<uint64_t> NextPhaseChangeNs(const DisplayModel& model, uint64_t nowNs) {
-    const raster::Phase shows = raster::EffectivePhase(model, {false, false});
-    uint64_t period = 0;
-    if (!shows.cursorVisible) {
-        period = raster::kCursorBlinkHalfFrames;
-    } else if (!shows.blinkVisible) {
-        period = raster::kTextBlinkHalfFrames;
-    } else {
-        return std::nullopt;
-    }
-    return FrameStartNs((raster::FrameAtNs(nowNs) / period + 1) * period);
 }
 
 bool Hidden() {
@@ -341,17 +332,23 @@ void TakeSignal() {
     if (read(gSignalPipe[0], &signalNumber, 1) == 1) EndBySignal(signalNumber);
 }
 
-// Handles every event that waits: SDL's are pumped from the display only when its connection
-// has something to read or Xlib already holds events (with no connection to watch, always),
-// then every queued event is taken; a termination signal ends the program.
-void DrainEvents() {
+// Takes SDL's events from the display only when its connection has something to read or Xlib
+// already holds events (with no connection to watch, always). True when a termination signal
+// waits in the pipe.
+bool PumpEvents() {
     std::array<pollfd, 2> watched = {{{gSignalPipe[0], POLLIN, 0}, {gXDescriptor, POLLIN, 0}}};
     const nfds_t count = gXDisplay != nullptr ? 2 : 1;
-    if (poll(watched.data(), count, 0) > 0 && (watched[0].revents & POLLIN) != 0) TakeSignal();
+    poll(watched.data(), count, 0);
     if (gXDisplay == nullptr || watched[1].revents != 0 ||
         XEventsQueued(gXDisplay, QueuedAlready) > 0) {
         SDL_PumpEvents();
     }
+    return (watched[0].revents & POLLIN) != 0;
+}
+
+// Handles every event that waits; a termination signal ends the program.
+void DrainEvents() {
+    if (PumpEvents()) TakeSignal();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         HandleEvent(event);
@@ -382,8 +379,9 @@ void WaitOnDescriptors(std::optional<uint64_t> wakeNs) {
     }
 }
 
-// SDL's own wait, for a window with no display descriptor to watch. SDL counts in
-// milliseconds: the last one is slept on the monotonic clock to the deadline itself.
+// SDL's own wait, for a window with no display descriptor to watch; the event that ends it stays
+// queued. SDL counts in milliseconds: the last one is slept on the monotonic clock to the
+// deadline itself.
 void WaitInSdl(std::optional<uint64_t> wakeNs) {
     const uint64_t now = systemclock::MonotonicNs();
     int timeoutMs = -1;
@@ -397,8 +395,16 @@ void WaitInSdl(std::optional<uint64_t> wakeNs) {
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
     } else {
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeoutMs) == 1) HandleEvent(event);
+        SDL_WaitEventTimeout(nullptr, timeoutMs);
+    }
+}
+
+// Waits until wakeNs (none: no end) or until an event or a signal comes.
+void Wait(std::optional<uint64_t> wakeNs) {
+    if (gXDisplay != nullptr) {
+        WaitOnDescriptors(wakeNs);
+    } else {
+        WaitInSdl(wakeNs);
     }
 }
 
@@ -407,13 +413,9 @@ void WaitInSdl(std::optional<uint64_t> wakeNs) {
 // and draws what changed.
 void WaitForEvents(std::optional<uint64_t> deadlineNs) {
     std::optional<uint64_t> wakeNs;
-    if (!Hidden()) wakeNs = NextPhaseChangeNs(*gShown, systemclock::MonotonicNs());
+    if (!Hidden()) wakeNs = raster::NextPhaseChangeNs(*gShown, systemclock::MonotonicNs());
     if (deadlineNs && (!wakeNs || *deadlineNs < *wakeNs)) wakeNs = deadlineNs;
-    if (gXDisplay != nullptr) {
-        WaitOnDescriptors(wakeNs);
-    } else {
-        WaitInSdl(wakeNs);
-    }
+    Wait(wakeNs);
     DrainEvents();
     Draw(systemclock::MonotonicNs());
 }
@@ -489,8 +491,76 @@ void WriteStandardOutputRaw(std::string_view bytes) {
     lifecycle::End(CloseWindow, exitCode);
 }
 
+// On X11, SDL wakes a blocked SDL_WaitEventTimeout with a message to the window sent on a second
+// connection to the server, which the server may take after a request to destroy the window
+// sent at once on the first: it then answers with an error that ends the program. Before the
+// window goes, the events still coming are taken until none came for kQuietMs (at most
+// kQuietLimitMs in all), so the server has taken the last wakeup first.
+void WaitForQuiet() {
+    const uint64_t limitNs = systemclock::MonotonicNs() + kQuietLimitMs * kNsPerMs;
+    SDL_Event event;
+    while (SDL_WaitEventTimeout(&event, kQuietMs) == 1 && systemclock::MonotonicNs() < limitNs) {
+    }
+}
+
+// Started without a terminal (from a desktop menu), nobody reads standard output: the window
+// shows the error stop's message on the DOS session's screen until a key, a mouse click, a
+// close, a termination signal or kErrorShownMs, whichever comes first.
+void ShowErrorMessage(std::string_view message) {
+    static DisplayModel screen;
+    screen = window::ErrorScreen(gFound, message);
+    gShown = &screen;
+    // Keys typed before the stop do not dismiss a message that was not yet there.
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    gSendAll = true;
+    uint64_t now = systemclock::MonotonicNs();
+    Draw(now);
+    const uint64_t untilNs = now + kErrorShownMs * kNsPerMs;
+    while (now < untilNs) {
+        std::optional<uint64_t> phaseNs;
+        if (!Hidden()) phaseNs = raster::NextPhaseChangeNs(screen, now);
+        Wait(phaseNs ? std::min(*phaseNs, untilNs) : untilNs);
+        bool dismissed = PumpEvents();  // a termination signal
+        SDL_Event event;
+        while (!dismissed &&
+               SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+            dismissed =
+                event.type == SDL_QUIT || event.type == SDL_KEYDOWN ||
+                event.type == SDL_MOUSEBUTTONDOWN ||
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+            if (!dismissed && event.type == SDL_WINDOWEVENT) HandleEvent(event);
+        }
+        if (dismissed) {
+            WaitForQuiet();
+            return;
+        }
+        now = systemclock::MonotonicNs();
+        Draw(now);
+    }
+}
+
+// The error stop's way of closing the window (lifecycle::End writes the message to standard
+// output after it). Started without a terminal, and unless a signal asked for the end, standard
+// error says the message first and the window shows it.
+std::string_view gErrorMessage;
+void ShowErrorThenClose() {
+    if (lifecycle::TerminationRequested() == 0 && !HasControllingTerminal()) {
+        // Standard error reaches a session's log: the line without its CR LF.
+        std::string_view line = gErrorMessage;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.remove_suffix(1);
+        }
+        std::fprintf(stderr, "%s: %.*s\n", lifecycle::ProgramName(), static_cast<int>(line.size()),
+                     line.data());
+        std::fflush(stderr);
+        if (gWindow != nullptr) ShowErrorMessage(gErrorMessage);
+    }
+    CloseWindow();
+}
+
 [[noreturn]] void ErrorStop(int exitCode, std::string_view message) {
-    lifecycle::EndOnError(CloseWindow, exitCode, message);
+    gErrorMessage = message;
+    lifecycle::EndOnError(ShowErrorThenClose, exitCode, message);
 }
 
 constexpr host::Realization kWindow = {

@@ -15,8 +15,8 @@ namespace corvo::window {
 bool DisplayAvailable();
 
 // Opens the window and makes it the console for the rest of the run. On failure writes a
-// one-line "corvo: ..." error to standard error and exits with code 1. Returns the display found
-// at start (the DOS session of the current folder), for the console to take.
+// one-line "<program>: ..." error to standard error and exits with code 1. Returns the display
+// found at start (the DOS session of the current folder), for the console to take.
 DisplayModel Open();
 
 // Where the 4:3 picture goes in an output of the given size: the largest 4:3 rectangle that

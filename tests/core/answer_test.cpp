@@ -2,6 +2,7 @@
 #include "app/answer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <utility>
@@ -125,11 +126,16 @@ TEST_F(AnswerTest, CreateKeepsAnEarlierApplicationAside) {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;  // name and content, before
         std::string keptAs;                                      // empty: nothing moved
+        bool readOnly = false;  // the earlier vododara.app has mode 0444
     };
     const Case cases[] = {
         {"no file", {}, ""},
         {"an empty file is used as it is", {{"vododara.app", ""}}, ""},
         {"the first backup", {{"vododara.app", "an older application"}}, "vododara.app.~1~"},
+        {"a file the user may not write",
+         {{"vododara.app", "an older application"}},
+         "vododara.app.~1~",
+         true},
         {"one above the highest number",
          {{"vododara.app", "an older application"},
           {"vododara.app.~1~", "first"},
@@ -147,6 +153,9 @@ TEST_F(AnswerTest, CreateKeepsAnEarlierApplicationAside) {
             ASSERT_NE(f, nullptr) << c.name;
             std::fputs(content.c_str(), f);
             std::fclose(f);
+        }
+        if (c.readOnly) {
+            ASSERT_EQ(::chmod(kAnswerFileName, 0444), 0) << c.name;
         }
         CreateAnswerFile(kTestSite);
         AppendAnswerText("new", kTestSite);

@@ -28,7 +28,8 @@ class ErrorStopTest : public testing::ProgramTest {
   protected:
     // A whole run that chooses the role and answers with the keys.
     int Run(const std::string& menuKeys, const std::string& answerKeys) {
-        testhost::TypeKeys("h" + menuKeys + "\r" + answerKeys);
+        testhost::TypeKeys("h" + menuKeys + "\r");
+        testing::TypeWhenAsked(answerKeys);
         return testhost::RunToEnd(RunProgram);
     }
     void ExpectMessage(int code) {
@@ -124,7 +125,8 @@ std::pair<int, std::string> InterviewWithFileLimit(rlim_t limitBytes, const std:
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{limitBytes, limitBytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        testhost::TypeKeys("h\r" + keys);
+        testhost::TypeKeys("h\r");
+        testing::TypeWhenAsked(keys);
         const int code = testhost::RunToEnd(RunProgram);
         const bool formed =
             !testhost::ErrorStopped() || std::regex_match(testhost::ErrorMessage(), kMessageForm);

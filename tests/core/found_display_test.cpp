@@ -143,6 +143,39 @@ TEST(FoundDisplayTest, OddListingsStillEndOnThePrompt) {
     }
 }
 
+std::string PadTo80(std::string text) {
+    text.resize(kColumns, ' ');
+    return text;
+}
+
+// Sizes of 100 GB and more widen the size column for every row, so the dates stay in one column,
+// and the totals keep a blank before their figure.
+TEST(FoundDisplayTest, LargeSizesKeepTheColumnsAndTheTotalsApart) {
+    FolderListing listing = CorvoFolder();
+    listing.entries.push_back({"disk.img", false, 100'000'000'000, {2026, 12, 21, 1, 2}});
+    listing.entries.push_back({"huge.img", false, 5'497'558'138'880, {2026, 12, 21, 1, 2}});
+    listing.totals = found::FolderTotals{14, 5'497'558'138'880};
+    listing.freeBytes = 18'446'744'073'709'551'615u;
+    const DisplayModel display = DosSessionDisplay(listing);
+    std::vector<std::string> rows;
+    for (int row = 1; row <= kRows; ++row) rows.push_back(RowText(display, row));
+    auto rowWith = [&rows](std::string_view start) {
+        for (const std::string& row : rows) {
+            if (row.rfind(start, 0) == 0) return row;
+        }
+        return std::string();
+    };
+    const std::string stampOf[] = {"12-21-26  12:05a", "12-21-26  12:30p", "12-21-26   1:02a"};
+    const std::size_t dateColumn = rowWith(".   ").find(stampOf[0]);
+    ASSERT_NE(dateColumn, std::string::npos);
+    EXPECT_EQ(rowWith("CORVO   ").find(stampOf[1]), dateColumn);
+    EXPECT_EQ(rowWith("DISK     IMG").find(stampOf[2]), dateColumn);
+    EXPECT_EQ(rowWith("HUGE     IMG").find(stampOf[2]), dateColumn);
+    EXPECT_NE(rowWith("HUGE     IMG").find(" 5,497,558,138,880 "), std::string::npos);
+    EXPECT_EQ(rowWith("       14 file(s)"), PadTo80("       14 file(s) 5,497,558,138,880 bytes"));
+    EXPECT_EQ(rowWith("      18,"), PadTo80("      18,446,744,073,709,551,615 bytes free"));
+}
+
 class FoundFolderTest : public testing::ProgramTest {};
 
 TEST_F(FoundFolderTest, TheListingComesFromTheCurrentFolder) {
@@ -160,6 +193,35 @@ TEST_F(FoundFolderTest, TheListingComesFromTheCurrentFolder) {
     EXPECT_EQ(listing.entries[3].name, "vododara.dat");
     EXPECT_EQ(listing.entries[3].sizeBytes, 1234u);
     EXPECT_GE(listing.entries[3].modified.year, 2020);
+}
+
+// A folder larger than the screen: the names shown are the last of the name order, numbered as
+// in the whole folder, and the totals are the whole folder's.
+TEST_F(FoundFolderTest, ALargeFolderShowsTheEndOfItsListingAndTheWholeTotals) {
+    constexpr int kFiles = 3000;
+    uint64_t bytes = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "longname-%04d.txt", i);
+        std::ofstream(name) << std::string(static_cast<std::size_t>(i % 10), 'x');
+        bytes += static_cast<uint64_t>(i % 10);
+    }
+    ASSERT_EQ(mkdir("art", 0755), 0);
+    const FolderListing listing = found::ReadCurrentFolder();
+    ASSERT_TRUE(listing.readable);
+    ASSERT_EQ(listing.entries.size(), found::kShownEntries);
+    ASSERT_TRUE(listing.totals.has_value());
+    EXPECT_EQ(listing.totals->files, static_cast<uint64_t>(kFiles));
+    EXPECT_EQ(listing.totals->bytes, bytes);
+    EXPECT_EQ(listing.entries.front().name, "longname-2980.txt");
+    EXPECT_EQ(listing.entries.back().name, "longname-2999.txt");
+    EXPECT_EQ(listing.entries.back().sizeBytes, 9u);
+    const DisplayModel display = DosSessionDisplay(listing);
+    // The listing scrolled: its last entry, the totals and the prompt end the screen.
+    EXPECT_EQ(RowText(display, kRows - 5, 1, 12), "LON~3000 TXT");
+    EXPECT_EQ(RowText(display, kRows - 6, 1, 12), "LON~2999 TXT");
+    EXPECT_EQ(RowText(display, kRows - 4, 1, 38), "     3000 file(s)         13,500 bytes");
+    EXPECT_EQ(RowText(display, 1, 1, 12), "LON~2981 TXT");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/program.h"
+#include "platform/host.h"
 #include "scenario.h"
 #include "screen/images.h"
 #include "screen/layout.h"
@@ -33,6 +34,12 @@ const std::string kEsc = Key(27);
 void MenuOnward() {
     if (const std::optional<Role> role = RoleMenu()) RunQuestionnaire(*role);
     ExitSequence();
+}
+
+// The menu alone, ended where Esc leaves it.
+void RoleMenuThenStop() {
+    RoleMenu();
+    host::EndProgram(0);
 }
 
 class MenuTest : public testing::ProgramTest {
@@ -99,7 +106,8 @@ TEST_F(MenuTest, TheHighlightMovesAndWraps) {
 TEST_F(MenuTest, EnterFirstRunsTheArtistQuestionnaire) {
     SetCtrlBreakCheck(false);
     SaveDisplayState();
-    testhost::TypeKeys("\r" + std::string(15, '\r'));
+    testhost::TypeKeys("\r");
+    testing::TypeWhenAsked(std::string(15, '\r'));
     EXPECT_EQ(testhost::RunToEnd(MenuOnward), 0);
     EXPECT_EQ(ReadFile("vododara.app").rfind("Corvo Artist Application\r\n", 0), 0u);
 }
@@ -107,7 +115,8 @@ TEST_F(MenuTest, EnterFirstRunsTheArtistQuestionnaire) {
 TEST_F(MenuTest, EnterRunsTheHighlightedRole) {
     SetCtrlBreakCheck(false);
     SaveDisplayState();
-    testhost::TypeKeys(kLeft + "\r" + std::string(15, '\r'));
+    testhost::TypeKeys(kLeft + "\r");
+    testing::TypeWhenAsked(std::string(15, '\r'));
     EXPECT_EQ(testhost::RunToEnd(MenuOnward), 0);
     EXPECT_EQ(ReadFile("vododara.app").rfind("Corvo Musician Application\r\n", 0), 0u);
 }
@@ -176,6 +185,26 @@ TEST_F(MenuTest, AFrameIsDrawnBeforeTheFirstKeyIsHandled) {
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[0], (std::pair<uint64_t, int>{0, 0}));  // the first frame, item 0 as drawn
     EXPECT_EQ(seen[1], (std::pair<uint64_t, int>{80 * kMs, 1}));  // then the Right
+}
+
+// Keys beyond the keyboard buffer's 15 are dropped, each with the bell, so a paste stops soon
+// after it ends; a key that comes when there is room again is handled.
+TEST_F(MenuTest, KeysBeyondAKeyboardBufferAreDroppedWithTheBell) {
+    SetCtrlBreakCheck(false);
+    SaveDisplayState();
+    ShowScreenImage(kMenuScreen);
+    std::string pasted;
+    for (int i = 0; i < 100; ++i) pasted += kRight;
+    testhost::TypeKeys(pasted);
+    testhost::TypeKeysAt(300 * kMs, kEsc);
+    DisplayModel last{};
+    testhost::OnPresent([&](const DisplayModel& d, uint64_t) { last = d; });
+    ASSERT_EQ(testhost::RunToEnd(RoleMenuThenStop), 0);
+    EXPECT_EQ(testhost::BellCount(), 85);
+    EXPECT_EQ(Highlighted(last), 15 % kMenuItems);
+    // 15 Rights and the Esc, a frame each, after the first frame; then the music's fade.
+    EXPECT_GE(testhost::NowNs(), 17 * kScrollerFrameMs * kMs);
+    EXPECT_LT(testhost::NowNs(), 17 * kScrollerFrameMs * kMs + 1000 * kMs);
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ TEST_F(ProgramRunTest, TheEscPathKeepsItsTimeline) {
 
 TEST_F(ProgramRunTest, AQuestionnairePathStartsItsExitInTheDark) {
     WatchScreens();
-    testhost::TypeKeys("h" + Key(0, 77) + "\r" + std::string(15, '\r'));
+    testhost::TypeKeys("h" + Key(0, 77) + "\r");
+    testing::TypeWhenAsked(std::string(15, '\r'));
     ASSERT_EQ(testhost::RunToEnd(RunProgram), 0);
     const auto volumes = CallsOf(Call::kSetVolumes);
     // The music stays at 255 through the questionnaire; the exit fade starts at 62.
@@ -100,12 +101,15 @@ TEST_F(ProgramRunTest, AQuestionnairePathStartsItsExitInTheDark) {
 }
 
 TEST_F(ProgramRunTest, TheDisplayFoundAtStartIsPutBack) {
-    for (const std::string& keys :
-         std::vector<std::string>{"h" + Key(27), "p" + Key(27), "a\r" + std::string(15, '\r')}) {
+    // The keys typed ahead, and the answers' keys typed once the program waits for them.
+    const std::vector<std::pair<std::string, std::string>> runs = {
+        {"h" + Key(27), ""}, {"p" + Key(27), ""}, {"a\r", std::string(15, '\r')}};
+    for (const auto& [keys, answerKeys] : runs) {
         StartAfresh();
         FillFoundDisplay();
         const DisplayModel found = gDisplay;
         testhost::TypeKeys(keys);
+        if (!answerKeys.empty()) testing::TypeWhenAsked(answerKeys);
         ASSERT_EQ(testhost::RunToEnd(RunProgram), 0) << keys;
         const DisplayModel& end = testhost::FinalDisplay();
         EXPECT_EQ(end.cells, found.cells) << keys;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/answer.h"
 #include "hosts/test/recording_player.h"
@@ -30,6 +31,14 @@ inline std::string RowText(const DisplayModel& display, int row, int first = 1, 
 
 inline uint8_t AttributeAt(const DisplayModel& display, int column, int row) {
     return display.cells[(row - 1) * 160 + (column - 1) * 2 + 1];
+}
+
+// Types the keys when the program first waits for a key with none left: the answers' keys of a
+// whole run, which the menu's keyboard buffer would not keep if they were typed ahead of it.
+inline void TypeWhenAsked(std::string keys) {
+    testhost::OnKeysExhausted([keys, typed = false]() mutable {
+        if (!std::exchange(typed, true)) testhost::TypeKeys(keys);
+    });
 }
 
 // A test in its own empty folder with everything the program touches reset.

@@ -7,7 +7,10 @@
 #   second: a second copy started in the same folder (its own terminal) while the first is in
 #           its questionnaire ends at its Enter with 107; the first goes on and its file is the
 #           same as a run alone, and nothing was renamed aside.
-# Usage: copies.sh CORVO kept|second
+#   readonly: the earlier vododara.app is read-only (mode 0444) in a writable folder: it is
+#           kept aside as vododara.app.~1~ byte for byte and the run goes on. Under root, which
+#           may write any file, the program runs as an unprivileged user that owns the folder.
+# Usage: copies.sh CORVO kept|second|readonly
 set -u
 corvo=$(readlink -f "$1")
 . "$(dirname "$0")/lib.sh"
@@ -18,23 +21,49 @@ artist_all_enter+="Age - \\r\\n${enter}City/State - ${enter}Voice # - ${enter}Mo
 artist_all_enter+="Drawing for - ${enter}Draws - ${enter}Affils - ${enter}Self Rating - $enter"
 artist_all_enter+="Comments - \\r\\n$enter$enter$enter$enter$enter"
 
-kept() {
+# An earlier application holding every byte value, in the run folder and in earlier.app.
+make_earlier_application() {
     local byte
     for byte in $(seq 0 255); do printf "\\$(printf '%03o' "$byte")"; done >"$E2E_DIR/earlier.app"
     cp "$E2E_DIR/earlier.app" "$E2E_DIR/run/vododara.app"
-    printf 'older still\r\n' >"$E2E_DIR/run/vododara.app.~1~"
-    fault_start "an earlier application" "$corvo"
+}
+
+# kept_aside_at NUMBER: to the handle, `z` typed and seen, SIGTERM; the earlier application is
+# vododara.app.~NUMBER~ byte for byte, the note says so and the new file holds the title, the
+# label and `z`.
+kept_aside_at() {
     fault_to_first_answer
     e2e_send_keys -l z
     fault_wait_for_row 15 "z"
     kill -s TERM "$(e2e_pid)" || e2e_fail "kill failed"
     fault_expect_status 143
-    fault_expect_pane_with_notes "corvo: the earlier vododara.app was kept as vododara.app.~2~"
-    cmp "$E2E_DIR/earlier.app" "$RUN_DIR/vododara.app.~2~" >&2 ||
-        e2e_fail "vododara.app.~2~ is not the earlier application byte for byte"
+    fault_expect_pane_with_notes "corvo: the earlier vododara.app was kept as vododara.app.~$1~"
+    cmp "$E2E_DIR/earlier.app" "$RUN_DIR/vododara.app.~$1~" >&2 ||
+        e2e_fail "vododara.app.~$1~ is not the earlier application byte for byte"
+    fault_expect_file 'Corvo Artist Application\r\nUser Handle - z'
+}
+
+kept() {
+    make_earlier_application
+    printf 'older still\r\n' >"$E2E_DIR/run/vododara.app.~1~"
+    fault_start "an earlier application" "$corvo"
+    kept_aside_at 2
     [ "$(cat "$RUN_DIR/vododara.app.~1~")" = "$(printf 'older still\r\n')" ] ||
         e2e_fail "vododara.app.~1~ changed"
-    fault_expect_file 'Corvo Artist Application\r\nUser Handle - z'
+}
+
+kept_read_only() {
+    make_earlier_application
+    chmod 0444 "$E2E_DIR/run/vododara.app"
+    local run=("$corvo")
+    if [ "$(id -u)" = 0 ]; then
+        command -v setpriv >/dev/null 2>&1 || { echo "no setpriv to leave root: skipped"; exit 77; }
+        chmod 0711 "$E2E_DIR"
+        chown 65534:65534 "$E2E_DIR/run" "$E2E_DIR/run/vododara.app"
+        run=(setpriv --reuid=65534 --regid=65534 --clear-groups -- "$corvo")
+    fi
+    fault_start "a read-only earlier application" "${run[@]}"
+    kept_aside_at 1
 }
 
 # second_capture: the second copy's pane.
@@ -77,6 +106,7 @@ e2e_setup
 case "${2:-}" in
     kept) kept ;;
     second) second_copy ;;
-    *) echo "usage: $0 CORVO kept|second" >&2; exit 2 ;;
+    readonly) kept_read_only ;;
+    *) echo "usage: $0 CORVO kept|second|readonly" >&2; exit 2 ;;
 esac
 echo "PASS"

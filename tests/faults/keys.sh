@@ -5,8 +5,14 @@
 #   alt_answer: Alt+x and Alt+1 in an answer are recorded as 0 and the scan code (45, 120).
 #   ctrl_j:     Ctrl-J (LF) in an answer is recorded as 10, moves the echo a row down and does
 #               not end the answer; Enter does.
+#   modified_answer: Shift-F1, Ctrl-Left and Alt-Up in an answer are recorded as the PC's codes
+#               (0 84, 0 115, 0 152), not as the plain keys.
+#   ctrl_right_menu: Ctrl+Right on the menu leaves the highlight on the Artist: Enter then
+#               starts the Artist's questionnaire.
+#   menu_paste: 100 Rights pasted on the menu, then Esc: the menu keeps a keyboard buffer's
+#               15 keys, so it handles the Esc within 3 s, not after 100 frames.
 # The answer runs end with SIGTERM, which writes out every recorded byte.
-# Usage: keys.sh CORVO alt_menu|alt_answer|ctrl_j
+# Usage: keys.sh CORVO alt_menu|alt_answer|ctrl_j|modified_answer|ctrl_right_menu|menu_paste
 set -u
 corvo=$(readlink -f "$1")
 . "$(dirname "$0")/lib.sh"
@@ -56,11 +62,63 @@ ctrl_j_in_an_answer() {
     fault_expect_file "${title}c\\nd\\r\\r\\n"
 }
 
+modified_keys_in_an_answer() {
+    fault_start "Modified keys in an answer" "$corvo"
+    fault_to_first_answer
+    e2e_send_keys -l a
+    e2e_send_keys S-F1
+    e2e_send_keys C-Left
+    e2e_send_keys M-Up
+    e2e_send_keys -l b
+    e2e_send_keys Enter
+    e2e_wait_for_text "Whats your REAL name?" 60
+    kill -s TERM "$(e2e_pid)" || e2e_fail "kill failed"
+    fault_expect_status 143
+    fault_expect_file "${title}a\\000\\124\\000\\163\\000\\230b\\r\\r\\n"
+}
+
+ctrl_right_on_the_menu() {
+    fault_start "Ctrl+Right on the menu" "$corvo"
+    fault_to_menu
+    e2e_send_keys C-Right
+    sleep 1
+    e2e_send_keys Enter
+    e2e_wait_for_text "Whats your handle?" 60
+    e2e_send_keys -l z
+    fault_wait_for_row 15 "z"
+    kill -s TERM "$(e2e_pid)" || e2e_fail "kill failed"
+    fault_expect_status 143
+    fault_expect_file "${title}z"
+}
+
+pasted_rights_on_the_menu() {
+    fault_start "100 Rights pasted on the menu" "$corvo"
+    fault_to_menu
+    fault_wait_for_row 2 "Corvo"  # the menu runs: its fade-in is over and the credits scroll
+    local rights=() i
+    for i in $(seq 100); do rights+=(Right); done
+    e2e_send_keys "${rights[@]}"
+    sleep 0.3
+    e2e_send_keys Escape
+    # The Esc is handled within 3 s; the music's fade and the palette's take 2 s more before
+    # the menu's text goes. Without the bound the 100 Rights alone take 8 s.
+    local deadline=$((SECONDS + 5))
+    while e2e_shows "APPLY AS ARTIST"; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the menu still shows 5 s after the Esc"
+        sleep 0.1
+    done
+    fault_expect_status 0
+    fault_expect_pane_as_before
+}
+
 e2e_setup
 case "${2:-}" in
     alt_menu) alt_on_the_menu ;;
     alt_answer) alt_in_an_answer ;;
     ctrl_j) ctrl_j_in_an_answer ;;
-    *) echo "usage: $0 CORVO alt_menu|alt_answer|ctrl_j" >&2; exit 2 ;;
+    modified_answer) modified_keys_in_an_answer ;;
+    ctrl_right_menu) ctrl_right_on_the_menu ;;
+    menu_paste) pasted_rights_on_the_menu ;;
+    *) echo "usage: $0 CORVO alt_menu|alt_answer|ctrl_j|modified_answer|ctrl_right_menu|menu_paste" >&2; exit 2 ;;
 esac
 echo "PASS"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs a build into a staging folder (DESTDIR), checks the installed layout, manual pages and
-# desktop entry, asks the staged corvo-read for its help and runs the staged corvo from a folder
-# without a module (installed_run.sh).
+# Installs a build into a staging folder (DESTDIR), checks the installed layout, manual pages,
+# desktop entry and metainfo, asks the staged corvo-read for its help and runs the staged corvo
+# from a folder without a module (installed_run.sh), then removes what the install manifest
+# lists.
 # Usage: staged_run.sh BUILD_DIR
 set -u
 build=$(readlink -f "$1")
@@ -12,9 +13,10 @@ trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install "$build" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 root="$stage$prefix"
-for file in bin/corvo bin/corvo-read share/corvo/vododara.dat share/man/man6/corvo.6 \
+for file in games/corvo bin/corvo-read share/corvo/vododara.dat share/man/man6/corvo.6 \
             share/man/man1/corvo-read.1 share/doc/corvo/README.md share/doc/corvo/LICENSE \
-            share/applications/corvo.desktop share/icons/hicolor/scalable/apps/corvo.svg; do
+            share/applications/corvo.desktop share/icons/hicolor/scalable/apps/corvo.svg \
+            share/icons/hicolor/48x48/apps/corvo.png share/metainfo/org.example.corvo.metainfo.xml; do
     [ -f "$root/$file" ] || { echo "FAIL: not installed: $file"; exit 1; }
 done
 if command -v man >/dev/null 2>&1; then
@@ -31,6 +33,22 @@ if command -v desktop-file-validate >/dev/null 2>&1; then
 else
     echo "desktop-file-validate is not installed: the desktop entry is not checked"
 fi
+# The menu starts the installed program by its full path, whatever PATH the session has.
+grep -qxF "Exec=$prefix/games/corvo --window" "$root/share/applications/corvo.desktop" ||
+    { echo "FAIL: the desktop entry does not start $prefix/games/corvo"; exit 1; }
+if command -v appstreamcli >/dev/null 2>&1; then
+    appstreamcli validate --no-net --pedantic "$root/share/metainfo/org.example.corvo.metainfo.xml" ||
+        { echo "FAIL: the metainfo does not validate"; exit 1; }
+else
+    echo "appstreamcli is not installed: the metainfo is not checked"
+fi
 "$root/bin/corvo-read" --help | grep -q '^Usage: corvo-read ' ||
     { echo "FAIL: the staged corvo-read does not show its help"; exit 1; }
-bash "$here/installed_run.sh" "$root/bin/corvo"
+bash "$here/installed_run.sh" "$root/games/corvo"
+status=$?
+[ "$status" = 0 ] || exit "$status"
+# The README's uninstall: the manifest lists the paths without the DESTDIR; prefixed with it,
+# its lines remove every file the install put in place.
+sed "s|^|$stage|" "$build/install_manifest.txt" | xargs -d '\n' rm -f --
+left=$(find "$stage" ! -type d)
+[ -z "$left" ] || { echo "FAIL: files left after removing the manifest's: $left"; exit 1; }

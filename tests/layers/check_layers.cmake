@@ -16,6 +16,8 @@ set(kLayers
   "platform: platform"
   "hosts: platform hosts/text hosts/raster hosts/found"
   "hosts/player: platform"
+  "hosts/web: platform hosts/text hosts/raster hosts/found hosts/player"
+  "hosts/web/main.cpp: app screen platform"
   "reader: app screen platform hosts/text hosts/terminal hosts/window"
   "tools/art: platform/display.h screen/layout.h hosts/text hosts/raster"
   "tools/compose:"
@@ -36,12 +38,14 @@ foreach(row IN LISTS kLayers)
   list(APPEND keys "${key}")
 endforeach()
 
-# The folders to look at: every top-level folder but the free ones, hidden ones and build trees.
+# The folders to look at: every top-level folder but the free ones, hidden ones and build trees
+# (a CMake build folder, or a build* folder as the ignore list has it: ./dev.sh package builds a
+# copy of the sources in one).
 file(GLOB entries RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
 set(sources "")
 foreach(entry IN LISTS entries)
   if(NOT IS_DIRECTORY ${SOURCE_DIR}/${entry} OR entry MATCHES "^\\." OR entry IN_LIST kFree
-     OR EXISTS ${SOURCE_DIR}/${entry}/CMakeCache.txt)
+     OR entry MATCHES "^build" OR EXISTS ${SOURCE_DIR}/${entry}/CMakeCache.txt)
     continue()
   endif()
   file(GLOB_RECURSE found RELATIVE ${SOURCE_DIR}

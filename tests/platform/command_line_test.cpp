@@ -164,6 +164,13 @@ TEST(CommandLine, UsageListsEveryOptionInOneColumn) {
     EXPECT_NE(usage.find("\n      --color=24bit|256  draw in 24-bit colour or the nearest of 256"),
               std::string::npos)
         << usage;
+    // GNU's last lines: where to report bugs, then the home page.
+    const std::string bugLines = BugReportLines();
+    EXPECT_EQ(bugLines.rfind("Report bugs to: ", 0), 0u) << bugLines;
+    EXPECT_NE(bugLines.find("\nCorvo Application Generator home page: <"), std::string::npos)
+        << bugLines;
+    ASSERT_GE(usage.size(), bugLines.size());
+    EXPECT_EQ(usage.substr(usage.size() - bugLines.size()), bugLines) << usage;
     EXPECT_EQ(usage.back(), '\n');
     std::size_t start = 0;
     for (std::size_t end = usage.find('\n'); end != std::string::npos;

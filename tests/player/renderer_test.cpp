@@ -1,5 +1,5 @@
 // The player's render path driven directly, faster than real time: the header length check,
-// the per-channel mix against the library's own full mix, looping, volumes and the output
+// the one-instance mix against the four one-channel instances, the gains, looping and the output
 // characters of the two devices.
 #include "hosts/player/renderer.h"
 
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt_ext.hpp>
 #include <map>
 #include <numbers>
 #include <ostream>
@@ -136,83 +137,117 @@ TEST(LoadModule, RefusesCutGarbledOversizedAndBadRateInput) {
     }
 }
 
-// The four one-channel instances must add up to what the library renders for the whole module.
-TEST(ModuleRenderer, TheFourChannelsSumToTheLibrarysFullMix) {
-    const auto module = playertest::CommittedModule();
-    auto renderer = Load(module);
+// The library's output for the module at rateHz, each channel rendered by an instance of its
+// own with the other three muted: the player's mix before it rendered with one instance.
+std::array<std::vector<float>, kModChannels> ChannelsAlone(std::span<const uint8_t> module,
+                                                           std::size_t frames) {
     std::ostream silent(nullptr);
-    openmpt::module whole(module.data(), module.size(), silent,
-                          std::map<std::string, std::string>{});
-    const auto mixed = RenderSeconds(*renderer, 20.0);
-    std::vector<float> reference(mixed.size());
-    ASSERT_EQ(whole.read(kRateHz, reference.size(), reference.data()), reference.size());
-    float worst = 0.0f;
-    for (std::size_t i = 0; i < mixed.size(); ++i) {
-        worst = std::max(worst, std::abs(mixed[i] - reference[i]));
-    }
-    EXPECT_GT(Rms(reference), 0.05);
-    EXPECT_LT(worst, 1e-4f);
-}
-
-TEST(ModuleRenderer, EachChannelIsScaledByItsOwnGain) {
-    const auto module = playertest::CommittedModule();
+    std::array<std::vector<float>, kModChannels> channels;
     for (int channel = 0; channel < kModChannels; ++channel) {
-        auto full = Load(module);
-        auto alone = Load(module);
-        std::array<float, kModChannels> gains{};
-        gains[channel] = 0.5f;
-        std::array<float, kModChannels> only{};
-        only[channel] = 1.0f;
-        const auto reference = RenderSeconds(*full, 10.0, only);
-        const auto halved = RenderSeconds(*alone, 10.0, gains);
-        EXPECT_GT(Rms(reference), 0.01) << "channel " << channel + 1 << " is silent";
-        for (std::size_t i = 0; i < reference.size(); ++i) {
-            ASSERT_FLOAT_EQ(halved[i], 0.5f * reference[i]) << "channel " << channel + 1;
+        openmpt::module_ext alone(module.data(), module.size(), silent,
+                                  std::map<std::string, std::string>{});
+        alone.set_repeat_count(-1);
+        auto* interactive = static_cast<openmpt::ext::interactive*>(
+            alone.get_interface(openmpt::ext::interactive_id));
+        for (int other = 0; other < kModChannels; ++other) {
+            interactive->set_channel_mute_status(other, other != channel);
         }
+        channels[channel].resize(frames);
+        EXPECT_EQ(alone.read(kRateHz, frames, channels[channel].data()), frames);
+    }
+    return channels;
+}
+
+// One instance renders what the four one-channel instances summed to, to within -100 dB of
+// full scale, over a whole pass and past the loop, at full volume and at a fade's level.
+TEST(ModuleRenderer, OneInstanceRendersTheFourChannelsSumWithinMinus100Db) {
+    const auto module = playertest::CommittedModule();
+    auto probe = Load(module);
+    const auto frames = static_cast<std::size_t>((probe->SongSeconds() + 10.0) * kRateHz);
+    const auto channels = ChannelsAlone(module, frames);
+    for (const float gain : {1.0f, 62.0f / 256}) {
+        auto renderer = Load(module);
+        std::vector<float> out(frames);
+        renderer->Render({gain, gain, gain, gain}, out);
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < frames; ++i) {
+            float before = 0.0f;
+            for (const auto& channel : channels) before += gain * channel[i];
+            worst = std::max(worst, std::abs(out[i] - before));
+        }
+        EXPECT_GT(Rms(out), 0.05 * gain) << "gain " << gain;
+        EXPECT_LT(20.0 * std::log10(std::max(worst, 1e-12f)), -100.0) << "gain " << gain;
     }
 }
 
-// The channels are rendered ahead in blocks, but each Render applies the gains it is given from
-// its first sample: calls of the callback's size, odd sizes and calls that cross a block edge.
-TEST(ModuleRenderer, EveryRenderTakesItsOwnGains) {
+// Channels mixed apart (the PC speaker's balance, or any other) are carried by the library's
+// channel volumes relative to the loudest, within their 64ths; a fade to a lower level keeps
+// the ratios and scales them exactly.
+TEST(ModuleRenderer, UnequalGainsSoundEachChannelAtItsShare) {
     const auto module = playertest::CommittedModule();
-    std::array<std::unique_ptr<ModuleRenderer>, kModChannels> references;
-    for (auto& reference : references) reference = Load(module);
+    const std::size_t half = 5 * kRateHz;
+    const auto channels = ChannelsAlone(module, 2 * half);
+    const OutputShaper speaker(OutputCharacter::kPcSpeaker, kRateHz);
+    struct Case {
+        const char* what;
+        std::array<float, kModChannels> gains;
+    };
+    const Case cases[] = {
+        {"one channel at half, one at a quarter, two silent", {0.5f, 0.0f, 0.25f, 0.0f}},
+        {"the PC speaker's balance", speaker.Balanced(kFull)},
+    };
+    for (const auto& c : cases) {
+        auto renderer = Load(module);
+        std::vector<float> out(2 * half);
+        std::array<float, kModChannels> faded{};
+        for (int channel = 0; channel < kModChannels; ++channel) {
+            faded[channel] = c.gains[channel] * 62.0f / 256.0f;
+        }
+        renderer->Render(c.gains, std::span(out).first(half));
+        renderer->Render(faded, std::span(out).subspan(half));
+        double difference = 0.0;
+        double heard = 0.0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const auto& gains = i < half ? c.gains : faded;
+            float expected = 0.0f;
+            for (int channel = 0; channel < kModChannels; ++channel) {
+                expected += gains[channel] * channels[channel][i];
+            }
+            difference += std::abs(out[i] - expected);
+            heard += std::abs(expected);
+        }
+        EXPECT_GT(heard / static_cast<double>(out.size()), 0.001) << c.what;
+        EXPECT_LT(difference / heard, 0.01) << c.what << ": " << difference / heard;
+    }
+}
+
+// The module is rendered ahead in blocks, but each Render applies the gains it is given from its
+// first sample: calls of the callback's size, odd sizes, long ones and ones that cross a block of
+// the render-ahead, against the same module at a steady full gain.
+TEST(ModuleRenderer, EveryRenderTakesItsOwnGainFromItsFirstSample) {
+    const auto module = playertest::CommittedModule();
+    auto steady = Load(module);
     auto renderer = Load(module);
     struct Call {
         std::size_t frames;
-        std::array<float, kModChannels> gains;
+        float gain;
     };
     const Call calls[] = {
-        {512, kFull},
-        {512, {}},
-        {512, {0.5f, 0.5f, 0.5f, 0.5f}},
-        {1, {0.25f, 0.25f, 0.25f, 0.25f}},
-        {3000, {1.0f, 0.0f, 0.0f, 0.0f}},
-        {6000, {0.0f, 0.0f, 0.0f, 0.75f}},
-        {512, {62.0f / 256, 62.0f / 256, 62.0f / 256, 62.0f / 256}},
-        {512, {61.0f / 256, 61.0f / 256, 61.0f / 256, 61.0f / 256}},
-        {9000, {0.1f, 0.2f, 0.3f, 0.4f}},
+        {1024, 1.0f},        {1024, 0.0f},         {100, 0.5f},          {1, 0.25f},
+        {3000, 0.75f},       {9000, 199.0f / 256}, {9000, 100.0f / 256}, {1024, 62.0f / 256},
+        {1024, 61.0f / 256}, {20000, 1.0f},
     };
-    std::array<std::vector<float>, kModChannels> channels;
     double heard = 0.0;
     std::size_t frames = 0;
     for (const auto& call : calls) {
-        for (int channel = 0; channel < kModChannels; ++channel) {
-            std::array<float, kModChannels> only{};
-            only[channel] = 1.0f;
-            channels[channel].resize(call.frames);
-            references[channel]->Render(only, channels[channel]);
-        }
+        std::vector<float> reference(call.frames);
+        steady->Render(kFull, reference);
         std::vector<float> out(call.frames);
-        renderer->Render(call.gains, out);
+        renderer->Render({call.gain, call.gain, call.gain, call.gain}, out);
         for (std::size_t i = 0; i < out.size(); ++i) {
-            float expected = 0.0f;
-            for (int channel = 0; channel < kModChannels; ++channel) {
-                expected += call.gains[channel] * channels[channel][i];
-            }
-            ASSERT_NEAR(out[i], expected, 1e-6f) << call.frames << " frames, sample " << i;
-            heard += std::abs(expected);
+            ASSERT_FLOAT_EQ(out[i], call.gain * reference[i])
+                << call.frames << " frames at " << call.gain << ", sample " << i;
+            heard += std::abs(out[i]);
         }
         frames += call.frames;
     }
@@ -256,6 +291,48 @@ TEST(ModuleRenderer, LoopsPastTheSongsEndFromThePositionItJumpsTo) {
     double difference = 0.0;
     for (std::size_t i = from; i < frames; ++i) difference += std::abs(second[i] - repeated[i]);
     EXPECT_LT(difference / static_cast<double>(frames - from), 1e-3);
+}
+
+// A two-position module: position 0 plays a short square-wave note at its first row (at speed
+// 1, so a pattern lasts 1.28 s), position 1 is silent; the restart byte is restartByte.
+std::vector<uint8_t> TwoPositionModule(uint8_t restartByte) {
+    constexpr std::size_t kSampleBytes = 1000;
+    std::vector<uint8_t> module(kModHeaderBytes + 2 * kModPatternBytes + kSampleBytes, 0);
+    const std::size_t sample = kModTitleBytes;  // the first sample's record
+    module[sample + 22] = (kSampleBytes / 2) >> 8;
+    module[sample + 23] = (kSampleBytes / 2) & 0xFF;
+    module[sample + 25] = 64;  // volume
+    module[sample + 29] = 1;   // repeat length 1: plays once
+    module[kModSongLengthOffset] = 2;
+    module[kModRestartOffset] = restartByte;
+    module[kModOrderTableOffset + 1] = 1;
+    std::copy_n("M.K.", 4, module.begin() + kModTagOffset);
+    const std::size_t cell = kModHeaderBytes;  // pattern 0, row 0, channel 0
+    constexpr int kPeriod = 428;               // C-2
+    module[cell] = kPeriod >> 8;
+    module[cell + 1] = kPeriod & 0xFF;
+    module[cell + 2] = 0x10 | 0xF;  // sample 1, set speed
+    module[cell + 3] = 1;
+    for (std::size_t i = 0; i < kSampleBytes; ++i) {
+        module[kModHeaderBytes + 2 * kModPatternBytes + i] = (i / 16) % 2 ? 0x60 : 0xA0;
+    }
+    return module;
+}
+
+// The second pass starts at position 0 whatever the restart byte says: the note is heard again.
+TEST(ModuleRenderer, TheSecondPassStartsAtTheFirstPositionWhateverTheRestartByte) {
+    for (const uint8_t restartByte : {0, 1, 127}) {
+        const auto module = TwoPositionModule(restartByte);
+        auto renderer = Load(module);
+        const double song = renderer->SongSeconds();
+        ASSERT_NEAR(song, 2.56, 0.05) << "restart byte " << int{restartByte};
+        const auto first = RenderSeconds(*renderer, song);
+        ASSERT_GT(Rms(std::span(first).first(kRateHz / 5)), 0.01);
+        EXPECT_EQ(Rms(std::span(first).last(kRateHz / 2)), 0.0);
+        const auto second = RenderSeconds(*renderer, 0.2);
+        EXPECT_GT(Rms(second), 0.5 * Rms(std::span(first).first(kRateHz / 5)))
+            << "restart byte " << int{restartByte};
+    }
 }
 
 TEST(ModuleRenderer, WithoutLoopingTheSongEndsInSilence) {

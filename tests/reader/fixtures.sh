@@ -41,15 +41,35 @@ check "the errors for a FIFO, a folder and a missing file" "$out/others.expected
 "$reader" artist.app >"$out/artist" || { echo "FAIL: a whole file's exit status is not 0"; fail=1; }
 check "the whole file after them" "$out/artist" "$out/others"
 
-# The command line: help and version succeed, a wrong line is exit status 2 with one error.
-"$reader" --help | grep -q '^Usage: corvo-read ' || { echo "FAIL: --help"; fail=1; }
-"$reader" --version | grep -q '^corvo-read ' || { echo "FAIL: --version"; fail=1; }
+# The command line: help and version succeed, the help within 79 columns and ending with the
+# bug-report and home-page lines, the version in the whole GNU form; a wrong line is exit status
+# 2 with one error and the help after it on standard error, nothing on standard output.
+"$reader" --help >"$out/help" || { echo "FAIL: --help"; fail=1; }
+grep -q '^Usage: corvo-read ' "$out/help" || { echo "FAIL: --help shows no usage"; fail=1; }
+tail -n 2 "$out/help" | head -n 1 | grep -q '^Report bugs to: ' &&
+    tail -n 1 "$out/help" | grep -q ' home page: <.*>$' ||
+    { echo "FAIL: --help does not end with the bug-report lines"; fail=1; }
+[ -z "$(awk 'length > 79' "$out/help")" ] || { echo "FAIL: --help is wider than 79"; fail=1; }
+"$reader" --version >"$out/version" || { echo "FAIL: --version"; fail=1; }
+head -n 1 "$out/version" | grep -q '^corvo-read (Corvo Application Generator) [0-9]' &&
+    tail -n 1 "$out/version" | grep -qx 'There is NO WARRANTY, to the extent permitted by law.' ||
+    { echo "FAIL: --version: $(cat "$out/version")"; fail=1; }
 for line in "--bogus artist.app" "" "--json --replay artist.app" "--window artist.app"; do
     # shellcheck disable=SC2086  # the words of the line are the arguments
-    "$reader" $line >"$out/usage" 2>&1
-    [ $? = 2 ] && grep -q '^corvo-read: ' "$out/usage" ||
+    "$reader" $line >"$out/usage.out" 2>"$out/usage"
+    [ $? = 2 ] && head -n 1 "$out/usage" | grep -q '^corvo-read: ' &&
+        sed -n 2p "$out/usage" | grep -q '^Usage: corvo-read ' && [ ! -s "$out/usage.out" ] ||
         { echo "FAIL: command line '$line': $(cat "$out/usage")"; fail=1; }
 done
+"$reader" --bogus 2>&1 | head -n 1 | grep -qx "corvo-read: unrecognized option '--bogus'" ||
+    { echo "FAIL: the unknown option's message"; fail=1; }
+# The terminal realization's own messages carry the reader's name (a pseudo-terminal from script,
+# which util-linux provides, where it is installed).
+if command -v script >/dev/null 2>&1; then
+    said=$(CORVO_COLOR=bogus script -qec "'$reader' --replay artist.app" /dev/null </dev/null)
+    [ "${said%$'\r'}" = "corvo-read: CORVO_COLOR must be 24bit or 256 (or unset)" ] ||
+        { echo "FAIL: a bad CORVO_COLOR in the replay says: $said"; fail=1; }
+fi
 
 # A replay without a terminal (a session of its own): with a graphical display named it opens a
 # window (SDL's offscreen driver) and ends on SIGTERM with 143; with none it says why and exits 1.

@@ -75,13 +75,82 @@ TEST(KeyDecoder, SequencesBecomeScanCodes) {
         {"linux f1", "\x1b[[A", Extended(59)},
         {"linux f5", "\x1b[[E", Extended(63)},
         {"shift tab", "\x1b[Z", Extended(15)},
-        {"ctrl right", "\x1b[1;5C", Extended(77)},
-        {"shift up", "\x1b[1;2A", Extended(72)},
-        {"alt ss3 left", "\x1bO3D", Extended(75)},
-        {"ctrl delete", "\x1b[3;5~", Extended(83)},
-        {"shift f5", "\x1b[15;2~", Extended(63)},
-        {"shift f1", "\x1b[1;2P", Extended(59)},
+        {"ctrl right", "\x1b[1;5C", Extended(116)},
+        {"shift up is up", "\x1b[1;2A", Extended(72)},
+        {"alt ss3 left", "\x1bO3D", Extended(155)},
+        {"ctrl delete", "\x1b[3;5~", Extended(147)},
+        {"shift f5", "\x1b[15;2~", Extended(88)},
+        {"shift f1", "\x1b[1;2P", Extended(84)},
         {"keypad enter", "\x1bOM", "\r"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.name;
+}
+
+// Shift, Alt and Ctrl (modifier parameters 2, 3 and 5, and their sums) give the PC's own codes,
+// in every form a terminal sends them; Shift leaves the cursor and editing keys as they are.
+TEST(KeyDecoder, ModifiedKeysAreThePcsCodes) {
+    const std::vector<Case> cases = {
+        {"ctrl f1", "\x1b[1;5P", Extended(94)},
+        {"alt f1", "\x1b[1;3P", Extended(104)},
+        {"shift f1 ss3", "\x1bO2P", Extended(84)},
+        {"ctrl f4 ss3", "\x1bO5S", Extended(97)},
+        {"shift f1 vt", "\x1b[11;2~", Extended(84)},
+        {"ctrl f6", "\x1b[17;5~", Extended(99)},
+        {"alt f9", "\x1b[20;3~", Extended(112)},
+        {"shift f10", "\x1b[21;2~", Extended(93)},
+        {"ctrl f10", "\x1b[21;5~", Extended(103)},
+        {"alt f10", "\x1b[21;3~", Extended(113)},
+        {"shift f11", "\x1b[23;2~", Extended(135)},
+        {"shift f12", "\x1b[24;2~", Extended(136)},
+        {"ctrl f11", "\x1b[23;5~", Extended(137)},
+        {"ctrl f12", "\x1b[24;5~", Extended(138)},
+        {"alt f11", "\x1b[23;3~", Extended(139)},
+        {"alt f12", "\x1b[24;3~", Extended(140)},
+        {"ctrl left", "\x1b[1;5D", Extended(115)},
+        {"ctrl up", "\x1b[1;5A", Extended(141)},
+        {"ctrl down", "\x1b[1;5B", Extended(145)},
+        {"ctrl home", "\x1b[1;5H", Extended(119)},
+        {"ctrl end", "\x1b[1;5F", Extended(117)},
+        {"ctrl home tilde", "\x1b[1;5~", Extended(119)},
+        {"ctrl page up", "\x1b[5;5~", Extended(132)},
+        {"ctrl page down", "\x1b[6;5~", Extended(118)},
+        {"ctrl insert", "\x1b[2;5~", Extended(146)},
+        {"alt up", "\x1b[1;3A", Extended(152)},
+        {"alt down", "\x1b[1;3B", Extended(160)},
+        {"alt left", "\x1b[1;3D", Extended(155)},
+        {"alt right", "\x1b[1;3C", Extended(157)},
+        {"alt home", "\x1b[1;3H", Extended(151)},
+        {"alt end", "\x1b[1;3F", Extended(159)},
+        {"alt page up", "\x1b[5;3~", Extended(153)},
+        {"alt page down", "\x1b[6;3~", Extended(161)},
+        {"alt insert", "\x1b[2;3~", Extended(162)},
+        {"alt delete", "\x1b[3;3~", Extended(163)},
+        {"shift delete is delete", "\x1b[3;2~", Extended(83)},
+        {"ctrl left ss3", "\x1bO5D", Extended(115)},
+        {"rxvt shift right", "\x1b[c", Extended(77)},
+        {"rxvt ctrl left", "\x1bOd", Extended(115)},
+        {"rxvt ctrl f1", "\x1b[11^", Extended(94)},
+        {"rxvt ctrl shift home", "\x1b[7@", Extended(119)},
+        {"shift tab with its modifier", "\x1b[1;2Z", Extended(15)},
+        {"alt wins over ctrl and shift", "\x1b[1;8C", Extended(157)},
+        {"ctrl wins over shift", "\x1b[1;6P", Extended(94)},
+        {"empty modifier is none", "\x1b[1;C", Extended(77)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.name;
+}
+
+// A combination the PC has no code for is dropped, never turned into the plain key.
+TEST(KeyDecoder, ModifiedKeysWithoutAPcCodeAreDropped) {
+    const std::vector<Case> cases = {
+        {"meta right", "\x1b[1;9C", ""},
+        {"meta ctrl f1", "\x1b[1;13P", ""},
+        {"modifier beyond meta", "\x1b[1;17A", ""},
+        {"modifier zero", "\x1b[1;0A", ""},
+        {"ctrl tab", "\x1b[1;5Z", ""},
+        {"ctrl keypad enter", "\x1bO5M", ""},
+        {"three parameters", "\x1b[1;5;5C", ""},
+        {"number before a letter", "\x1b[2;5C", ""},
+        {"then a key", "\x1b[1;9Cx", "x"},
     };
     for (const Case& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.name;
 }
@@ -192,7 +261,7 @@ TEST(KeyDecoder, SplitReads) {
     };
     const std::vector<SplitCase> cases = {
         {"csi in two reads", {{"\x1b[", 0}, {"A", 5 * kMs}}, Extended(72)},
-        {"esc alone then the rest", {{"\x1b", 0}, {"[1;5C", 10 * kMs}}, Extended(77)},
+        {"esc alone then the rest", {{"\x1b", 0}, {"[1;5C", 10 * kMs}}, Extended(116)},
         {"tilde key in three reads",
          {{"\x1b", 0}, {"[2", 1 * kMs}, {"4~", 2 * kMs}},
          Extended(134)},

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "hosts/text/cp437.h"
 #include "platform/display.h"
@@ -253,14 +254,18 @@ TEST(Renderer, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
         std::string bytes;
         renderer.Render(model, bytes);
         vt.Replay(bytes);
+        // The rows, their trailing blanks cut and joined with one blank, are the notice's words
+        // in order: every break falls between two words.
         std::string shown;
-        for (int row = 0; row < small.rows; ++row) shown += vt.RowText(row);
-        EXPECT_NE(shown.find("Corvo needs a terminal of 80 x 25; this one is " +
-                             std::to_string(small.columns) + " x " + std::to_string(small.rows)),
-                  std::string::npos)
-            << shown;
-        EXPECT_NE(shown.find("Make the window at least 80 x 25"), std::string::npos) << shown;
-        EXPECT_NE(shown.find("or press Q to leave"), std::string::npos) << shown;
+        for (int row = 0; row < small.rows; ++row) {
+            std::string text = vt.RowText(row);
+            text.erase(text.find_last_not_of(' ') + 1);
+            if (!text.empty()) shown += (shown.empty() ? "" : " ") + text;
+        }
+        EXPECT_EQ(shown, "Corvo needs a terminal of 80 x 25; this one is " +
+                             std::to_string(small.columns) + " x " + std::to_string(small.rows) +
+                             ". Make the window at least 80 x 25 to go on where it stopped, or "
+                             "press Q to leave (what you typed is kept).");
         EXPECT_FALSE(vt.CursorVisible());
         EXPECT_TRUE(vt.Faults().empty());
 
@@ -276,6 +281,20 @@ TEST(Renderer, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
         fits.Replay(bytes);
         ExpectShows(fits, model, {80, 25}, ColourDepth::kTrueColour);
     }
+}
+
+// A replay has no answer to keep: its notice says what Q does there.
+TEST(Renderer, TheNoticeOfAReplaySaysQLeavesTheReplay) {
+    Renderer renderer(ColourDepth::kTrueColour, Renderer::Leaving::kEndsReplay);
+    renderer.Resize({60, 20});
+    VirtualTerminal vt(60, 20);
+    std::string bytes;
+    renderer.Render(BlankModel(), bytes);
+    vt.Replay(bytes);
+    std::string shown;
+    for (int row = 0; row < 20; ++row) shown += vt.RowText(row);
+    EXPECT_NE(shown.find("or press Q to leave the replay."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("kept"), std::string::npos) << shown;
 }
 
 TEST(Renderer, TheLinuxConsoleFadesThroughItsPaletteAlone) {
@@ -408,6 +427,64 @@ TEST(Renderer, AFadeStepWritesFarLessThanAPlainRedraw) {
     vt.Replay(bytes);
     ExpectShows(vt, model, {80, 25}, ColourDepth::kTrueColour);
     EXPECT_LT(bytes.size() * 2, NaiveRedrawBytes(model));
+}
+
+// The escape sequences among the bytes that set colours (CSI ... m).
+int SgrCount(std::string_view bytes) {
+    int count = 0;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+         at = bytes.find("\x1b[", at + 2)) {
+        std::size_t end = at + 2;
+        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+        if (end < bytes.size() && bytes[end] == 'm') ++count;
+    }
+    return count;
+}
+
+// Two pens on two backgrounds interleaved every two cells, with blanks among them: the worst
+// case for painting in row order. A fade step sets each pen once (the blanks of a background
+// with it), and the terminal then shows what a full redraw of the same model shows.
+TEST(Renderer, AFadeStepSetsEachPenOnceAndShowsWhatAFullRedrawShows) {
+    for (const ColourDepth depth : {ColourDepth::kTrueColour, ColourDepth::kXterm256}) {
+        SCOPED_TRACE(depth == ColourDepth::kTrueColour ? "24-bit" : "256 colours");
+        DisplayModel model = BlankModel();
+        model.cursorStart = 0x20;
+        for (int cell = 0; cell < kColumns * kRows; ++cell) {
+            model.cells[cell * 2] = cell % 5 == 4 ? ' ' : static_cast<uint8_t>('A' + cell % 26);
+            model.cells[cell * 2 + 1] = (cell / 2) % 2 == 0 ? 0x1E : 0x2C;
+        }
+        Renderer renderer(depth);
+        VirtualTerminal vt(80, 25);
+        std::string bytes;
+        renderer.Render(model, bytes);
+        vt.Replay(bytes);
+        for (DacRegister& dac : model.dac) {
+            dac = {static_cast<uint8_t>(dac.red / 2), static_cast<uint8_t>(dac.green / 2),
+                   static_cast<uint8_t>(dac.blue / 2)};
+        }
+        bytes.clear();
+        renderer.Render(model, bytes);
+        vt.Replay(bytes);
+        ExpectShows(vt, model, {80, 25}, depth);
+        EXPECT_LE(SgrCount(bytes), 4) << "two backgrounds, their blanks and one pen on each";
+
+        Renderer fresh(depth);
+        VirtualTerminal full(80, 25);
+        std::string redraw;
+        fresh.Render(model, redraw);
+        full.Replay(redraw);
+        int differing = 0;
+        for (int row = 0; row < kRows; ++row) {
+            for (int column = 0; column < kColumns; ++column) {
+                const VtCell& a = vt.At(column, row);
+                const VtCell& b = full.At(column, row);
+                const bool blank = a.glyph == U' ';
+                differing += a.glyph != b.glyph || a.background != b.background ||
+                             (!blank && (a.foreground != b.foreground || a.blink != b.blink));
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ class VirtualTerminal {
     int CursorRow() const { return row_; }
     bool CursorVisible() const { return cursorVisible_; }
     int CursorShape() const { return cursorShape_; }  // the DECSCUSR value last set
+    const VtCell& Pen() const { return pen_; }        // the colours the next glyph is written in
     // The Linux console's palette (0xRRGGBB per colour number), loaded with ESC ] P and put
     // back to its start with ESC ] R; and how many entries were loaded so far.
     uint32_t ConsoleRgb(int number) const { return palette_[number]; }

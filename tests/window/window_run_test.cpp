@@ -105,8 +105,9 @@ class XServer {
 };
 
 // Runs the program in a child process in a fresh folder with the keys waiting in SDL's queue,
-// under SDL's offscreen driver, or on the X server when one is given. Returns the exit status
-// and the answer file's bytes.
+// under SDL's offscreen driver, or on the X server when one is given; once the answer file
+// exists the answers' keys follow (the menu keeps no more than a keyboard buffer's worth), and
+// once `after` has passed the ending. Returns the exit status and the answer file's bytes.
 struct RunResult {
     int exitStatus = -1;
     std::string answerFile;
@@ -114,7 +115,7 @@ struct RunResult {
 
 RunResult RunInWindow(const std::vector<SDL_Event>& keys, Ending ending,
                       std::chrono::seconds after = std::chrono::seconds(0),
-                      XServer* server = nullptr) {
+                      const std::vector<SDL_Event>& answerKeys = {}, XServer* server = nullptr) {
     const fs::path folder =
         fs::temp_directory_path() / ("corvo-window-run-" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -136,12 +137,15 @@ RunResult RunInWindow(const std::vector<SDL_Event>& keys, Ending ending,
         for (SDL_Event event : keys) {
             if (SDL_PushEvent(&event) != 1) _exit(101);
         }
-        if (ending == Ending::kWindowClosed || ending == Ending::kSigusr1) {
-            std::thread([after, ending] {
+        const bool endsInside = ending == Ending::kWindowClosed || ending == Ending::kSigusr1;
+        if (endsInside || !answerKeys.empty()) {
+            std::thread([after, ending, endsInside, answerKeys] {
                 struct stat info {};
                 while (stat(kAnswerFile, &info) != 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
+                for (SDL_Event event : answerKeys) SDL_PushEvent(&event);
+                if (!endsInside) return;
                 std::this_thread::sleep_for(after);
                 if (ending == Ending::kSigusr1) {
                     kill(getpid(), SIGUSR1);
@@ -176,10 +180,11 @@ TEST(WindowRunTest, AWholeQuestionnaireLeavesTheTerminalRunsAnswerFile) {
     // No sound, Ctrl-C on the menu, Right and Enter for the Writer, Ctrl-C in the first answer,
     // Enter for every answer.
     std::vector<SDL_Event> keys = Typed("p");
-    keys = keys + std::vector<SDL_Event>{Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RIGHT), Key(SDLK_RETURN),
-                                         Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RETURN)};
-    for (int i = 0; i < 14; ++i) keys.push_back(Key(SDLK_RETURN));
-    const RunResult run = RunInWindow(keys, Ending::kByItself);
+    keys =
+        keys + std::vector<SDL_Event>{Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RIGHT), Key(SDLK_RETURN)};
+    std::vector<SDL_Event> answers = {Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RETURN)};
+    for (int i = 0; i < 14; ++i) answers.push_back(Key(SDLK_RETURN));
+    const RunResult run = RunInWindow(keys, Ending::kByItself, std::chrono::seconds(0), answers);
     EXPECT_EQ(run.exitStatus, 0);
     const std::string enter = "\r\r\n";
     const std::string expected = "Corvo Writer Application\r\nUser Handle - \x03" + enter + enter +
@@ -212,7 +217,7 @@ TEST(WindowRunTest, TheDisplayServerEndingMidAnswerEndsAsAHangupWithEveryKeyWrit
                                         Typed("zed") + std::vector<SDL_Event>{Key(SDLK_RETURN)} +
                                         Typed("Qu");
     const RunResult run =
-        RunInWindow(keys, Ending::kDisplayKilled, std::chrono::seconds(25), &server);
+        RunInWindow(keys, Ending::kDisplayKilled, std::chrono::seconds(25), {}, &server);
     EXPECT_EQ(run.exitStatus, 129);
     EXPECT_EQ(run.answerFile, "Corvo Artist Application\r\nUser Handle - zed\r\r\nQu");
 }

@@ -1,0 +1,16 @@
+# Writes the site folder's list of files for the page's found display: files.txt, a line
+# "NAME SIZE" per file, the program's wasm as CORVO.EXE. Run as cmake -DSITE=<folder> -P.
+file(GLOB names RELATIVE ${SITE} ${SITE}/*)
+list(SORT names)
+set(text "")
+foreach(name IN LISTS names)
+  if(name STREQUAL "files.txt" OR IS_DIRECTORY ${SITE}/${name})
+    continue()
+  endif()
+  file(SIZE ${SITE}/${name} size)
+  if(name STREQUAL "corvo.wasm")
+    set(name "CORVO.EXE")
+  endif()
+  string(APPEND text "${name} ${size}\n")
+endforeach()
+file(WRITE ${SITE}/files.txt "${text}")

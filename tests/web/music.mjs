@@ -1,0 +1,56 @@
+// The music in the page's AudioWorklet: the module's first 10 s on each device, rendered in the
+// worklet at 10,000 Hz, sample for sample the native player's output of the same device (captured
+// through SDL's disk driver by the benchmark's device_capture).
+// Usage: node music.mjs --site <folder> --npm <folder> --capture <device_capture>
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import * as web from './harness.mjs';
+
+const kRateHz = 10000;
+const kSamples = 10 * kRateHz;
+const {capture} = web.options();
+
+const run = await web.start();
+const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'corvo-music-'));
+try {
+  const page = await web.open(run);
+  for (const device of ['speaker', 'blaster']) {
+    const raw = path.join(folder, `${device}.raw`);
+    const captured = spawnSync(capture, [path.join(run.site, 'vododara.dat'), device, '10', raw],
+                               {encoding: 'utf8'});
+    if (captured.status !== 0) web.fail(`device_capture ${device}: ${captured.stderr}`);
+    const native = new Int16Array(fs.readFileSync(raw).buffer.slice(0, kSamples * 2));
+
+    const rendered = await page.evaluate(async ({pcSpeaker, samples, rateHz}) => {
+      self.corvoMusicRecorded = null;
+      self.corvoMusicRecord = samples;
+      const bytes = new Uint8Array(await (await fetch('vododara.dat')).arrayBuffer());
+      await self.corvoMusic.play(bytes, rateHz, true, pcSpeaker, 0xFFFFFFFF);
+      while (!self.corvoMusicRecorded) await new Promise((resolve) => setTimeout(resolve, 200));
+      self.corvoMusic.stop();
+      const blocks = self.corvoMusicRecorded;
+      return blocks.flatMap((block) => Array.from(block));
+    }, {pcSpeaker: device === 'speaker', samples: kSamples, rateHz: kRateHz});
+
+    if (rendered.length !== kSamples) web.fail(`${device}: ${rendered.length} samples rendered`);
+    let differ = 0;
+    let first = -1;
+    for (let i = 0; i < kSamples; ++i) {
+      if (rendered[i] !== native[i]) {
+        ++differ;
+        if (first < 0) first = i;
+      }
+    }
+    if (differ > 0) {
+      web.fail(`${device}: ${differ} of ${kSamples} samples differ, the first at ${first} ` +
+               `(${rendered[first]}, native ${native[first]})`);
+    }
+    console.log(`${device}: ${kSamples} samples, 0 differ`);
+  }
+  console.log('PASS');
+} finally {
+  fs.rmSync(folder, {recursive: true, force: true});
+  await run.close();
+}
