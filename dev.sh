@@ -23,7 +23,7 @@ cd "$(dirname "$0")"
 root_dir=$PWD
 
 # What building and running the program needs, and what the tests, tools and packaging add.
-run_packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libpng-dev zlib1g-dev
+run_packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libx11-dev libpng-dev zlib1g-dev
               console-setup-linux)
 packages=("${run_packages[@]}" libgtest-dev tmux xmp openmpt123 clang
           libclang-rt-14-dev dpkg-dev man-db clang-format

@@ -478,10 +478,14 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
     const std::string videoDriver =
         namedDriver != nullptr && namedDriver[0] != '\0' ? namedDriver : "offscreen";
     const char* namedRenderer = std::getenv("SDL_RENDER_DRIVER");
-    const std::string windowSetup = videoDriver + " driver, " +
-                                    (namedRenderer != nullptr && namedRenderer[0] != '\0'
-                                         ? std::string(namedRenderer) + " renderer"
-                                         : std::string("default renderer"));
+    // CORVO_WINDOW_PROBE: the window's size or "hidden" (bench/window_probe.cpp).
+    const char* shown = std::getenv("CORVO_WINDOW_PROBE");
+    const std::string windowSetup =
+        videoDriver + " driver, " +
+        (namedRenderer != nullptr && namedRenderer[0] != '\0'
+             ? std::string(namedRenderer) + " renderer"
+             : std::string("default path")) +
+        (shown != nullptr && shown[0] != '\0' ? std::string(", window ") + shown : std::string(""));
     const std::vector<std::pair<std::string, std::string>> window = {
         {"SDL_AUDIODRIVER", "dummy"}, {"SDL_VIDEODRIVER", videoDriver}};
     const std::vector<std::pair<std::string, std::string>> sdl = {
@@ -557,20 +561,27 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
     cpuRow(watches[2], "corvo in a questionnaire, waiting for a key, no sound");
     cpuRow(watches[1], "corvo on the menu with music (SDL disk driver)");
     // The window against the terminal, each in the same state over the same time.
+    // Targets: on the menu within twice the terminal, in an answer 0.2% of a core; hidden (as
+    // minimized), 0.05%.
+    const bool hidden = shown != nullptr && std::string_view(shown) == "hidden";
     const auto windowRow = [&](const Watch& window, const Watch& terminal,
-                               const std::string& measure) {
+                               const std::string& measure, bool againstTerminal) {
         const double share = 100.0 * window.cpuSeconds / window.wallSeconds;
         const double terminalShare = 100.0 * terminal.cpuSeconds / terminal.wallSeconds;
+        const double target = hidden ? 0.05 : againstTerminal ? 2.0 * terminalShare : 0.2;
         Row("CPU while waiting", measure + Format(" (%.0f s)", window.wallSeconds),
             Format("terminal %.3f%% of a core", terminalShare), Format("%.3f%% of a core", share),
             terminalShare > 0.0005 ? Format("%.1f x the terminal", share / terminalShare) : "-",
-            "< 2% of a core", share < 2.0 ? "met" : "MISSED");
+            againstTerminal && !hidden ? "< 2 x the terminal"
+                                       : Format("< %.2f%% of a core", target),
+            share < target ? "met" : "MISSED");
     };
     windowRow(watches[4], watches[0],
-              "corvo --window on the menu, scrolling, no sound (" + windowSetup + ")");
+              "corvo --window on the menu, scrolling, no sound (" + windowSetup + ")", true);
     windowRow(watches[5], watches[2],
               "corvo --window in a questionnaire, waiting for a key, cursor blinking (" +
-                  windowSetup + ")");
+                  windowSetup + ")",
+              false);
     const Watch& esc = watches[3];
     const Session& escSession = *esc.session;
     const double escToExitMs = static_cast<double>(escSession.exitNs - esc.escNs) / 1e6;

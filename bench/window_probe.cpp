@@ -2,14 +2,17 @@
 // (pty_bench runs it with the offscreen driver unless told another). "menu" pushes the key of
 // No sound and stays on the menu; "questionnaire" also starts the Artist's questionnaire and
 // waits in its first answer; pty_bench measures its CPU and ends it with SIGTERM. "draw" times
-// the window's redraw of a changed model (rasterize, upload, present) and prints one row of the
-// benchmark table.
+// the window's whole redraw (a palette step: rasterize, scale, send) and prints one row of the
+// benchmark table. CORVO_WINDOW_PROBE=WIDTHxHEIGHT sets the window's size (a full screen's, on
+// an X server of that size), CORVO_WINDOW_PROBE=hidden unmaps the window as a window manager
+// does a minimized one.
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 #include "app/program.h"
@@ -51,8 +54,25 @@ double ProcessCpuMs() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The window as CORVO_WINDOW_PROBE asks: its size, or hidden. Returns what the rows say of it.
+std::string ShowAsAsked() {
+    const char* asked = std::getenv("CORVO_WINDOW_PROBE");
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(corvo::window::Handle(), &width, &height);
+    if (asked != nullptr && std::string_view(asked) == "hidden") {
+        SDL_HideWindow(corvo::window::Handle());
+        return "hidden";
+    }
+    if (asked != nullptr && std::sscanf(asked, "%dx%d", &width, &height) == 2) {
+        SDL_SetWindowSize(corvo::window::Handle(), width, height);
+        SDL_PumpEvents();
+    }
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
 // Each run changes the palette (as a fade step does) over the menu screen and draws it.
-void RunDraw() {
+void RunDraw(const std::string& shown) {
     corvo::gDisplay.cells = corvo::kMenuScreen;
     corvo::gDisplay.cursorStart = 0x20;
     const uint64_t wallStart = corvo::systemclock::MonotonicNs();
@@ -64,17 +84,13 @@ void RunDraw() {
     const double wallMs =
         static_cast<double>(corvo::systemclock::MonotonicNs() - wallStart) / 1e6 / kDrawRuns;
     const double cpuMs = (ProcessCpuMs() - cpuStart) / kDrawRuns;
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(SDL_GetRenderer(corvo::window::Handle()), &info) != 0) {
-        std::fprintf(stderr, "window_probe: SDL_GetRendererInfo: %s\n", SDL_GetError());
-        std::exit(1);
-    }
     std::printf(
-        "| window | redraw of a changed model, %s driver, %s renderer (mean of %d) | 70 Hz "
+        "| window | whole redraw (a palette step), %s driver, %s path, %s (mean of %d) | 70 Hz "
         "period %.2f ms | %.3f ms (%.3f ms CPU) | %.3f of the period | < 1 period | "
         "%s |\n",
-        SDL_GetCurrentVideoDriver(), info.name, kDrawRuns, kFramePeriodMs, wallMs, cpuMs,
-        wallMs / kFramePeriodMs, wallMs < kFramePeriodMs ? "met" : "MISSED");
+        SDL_GetCurrentVideoDriver(), corvo::window::DrawingPathName(), shown.c_str(), kDrawRuns,
+        kFramePeriodMs, wallMs, cpuMs, wallMs / kFramePeriodMs,
+        wallMs < kFramePeriodMs ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -86,8 +102,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     corvo::window::Open();
+    const std::string shown = ShowAsAsked();
     if (plan == "draw") {
-        RunDraw();
+        RunDraw(shown);
         return 0;
     }
     PushKey(SDLK_p, "p");

@@ -1,5 +1,6 @@
 // Drawing the display model into 720 x 400 pixels: per cell, sixteen glyph rows of nine dots in
-// the foreground or background colour, then the cursor's rows over the cursor cell.
+// the foreground or background colour, the cursor's rows over the cursor cell; and which cells
+// two frames can differ in.
 
 #include "hosts/raster/raster.h"
 
@@ -15,6 +16,9 @@ namespace {
 
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
 constexpr int kBiosCursorLines = 8;  // the line units of the video BIOS's cursor shapes
+// The underline's lines of the eight-line shapes and the VGA's rows they stand for.
+constexpr int kBiosUnderlineLine = 6;
+constexpr int kVgaUnderlineRow = 13;
 constexpr uint8_t kCursorHidden = 0x20;
 constexpr uint8_t kCursorLineMask = 0x1F;
 constexpr uint8_t kBlinkBit = 0x80;
@@ -73,8 +77,9 @@ CursorRows CursorRowsOf(uint8_t startLine, uint8_t endLine) {
     if (first > last) return {};
     if (last < kBiosCursorLines) {
         constexpr int kScale = kCellHeight / kBiosCursorLines;
-        first *= kScale;
-        last = last * kScale + kScale - 1;
+        constexpr int kUnderlineShift = kVgaUnderlineRow - kBiosUnderlineLine;
+        first = first < kBiosUnderlineLine ? first * kScale : first + kUnderlineShift;
+        last = last < kBiosUnderlineLine ? last * kScale + kScale - 1 : last + kUnderlineShift;
     }
     if (first >= kCellHeight) return {};
     return {true, first, std::min(last, kCellHeight - 1)};
@@ -95,42 +100,94 @@ uint32_t DacColour(DacRegister dac) {
            ExpandDac(dac.blue);
 }
 
-void RasterizeFrame(const DisplayModel& display, Phase phase, uint32_t* pixels) {
-    std::array<uint32_t, 16> colours{};
+namespace {
+
+using Colours = std::array<uint32_t, 16>;
+
+Colours ColoursOf(const DisplayModel& display) {
+    Colours colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) {
         colours[i] = DacColour(display.dac[kAttributeMap[i]]);
     }
-    for (int row = 0; row < kRows; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-            const int offset = (row * kColumns + column) * 2;
-            const uint8_t code = display.cells[offset];
-            const uint8_t attribute = display.cells[offset + 1];
-            const uint32_t background = colours[(attribute >> 4) & 0x07];
-            const uint32_t foreground = colours[attribute & 0x0F];
-            const bool hidden = cp437::IsBlankGlyph(code) ||
-                                (CellShowsBlink(code, attribute) && !phase.blinkVisible);
-            const Glyph& glyph = kVgaFont[code];
-            const bool ninth = ExtendsIntoNinthColumn(code);
-            uint32_t* line = pixels + (row * kCellHeight) * kFrameWidth + column * kCellWidth;
-            for (int y = 0; y < kCellHeight; ++y, line += kFrameWidth) {
-                const unsigned bits = hidden ? 0U : glyph[y];
-                for (int x = 0; x < kGlyphWidth; ++x) {
-                    line[x] = (bits >> (7 - x)) & 1U ? foreground : background;
-                }
-                line[kGlyphWidth] = ninth && (bits & 1U) ? foreground : background;
-            }
+    return colours;
+}
+
+// Where the cursor shows in a frame: its cell and rows, or no cell when it shows nowhere.
+struct CursorShown {
+    int cell = -1;
+    CursorRows rows{};
+    friend bool operator==(const CursorShown&, const CursorShown&) = default;
+};
+
+CursorShown CursorShownIn(const DisplayModel& display, Phase phase) {
+    const int offset = CursorCellOffset(display);
+    const CursorRows rows = CursorRowsOf(display.cursorStart, display.cursorEnd);
+    if (!phase.cursorVisible || offset < 0 || !rows.visible) return {};
+    return {offset / 2, rows};
+}
+
+void DrawCell(const DisplayModel& display, Phase phase, const Colours& colours,
+              const CursorShown& cursor, int cell, uint32_t* pixels) {
+    const int row = cell / kColumns;
+    const int column = cell % kColumns;
+    const uint8_t code = display.cells[cell * 2];
+    const uint8_t attribute = display.cells[cell * 2 + 1];
+    const uint32_t background = colours[(attribute >> 4) & 0x07];
+    const uint32_t foreground = colours[attribute & 0x0F];
+    const bool hidden =
+        cp437::IsBlankGlyph(code) || (CellShowsBlink(code, attribute) && !phase.blinkVisible);
+    const Glyph& glyph = kVgaFont[code];
+    const bool ninth = ExtendsIntoNinthColumn(code);
+    uint32_t* line = pixels + (row * kCellHeight) * kFrameWidth + column * kCellWidth;
+    for (int y = 0; y < kCellHeight; ++y, line += kFrameWidth) {
+        if (cell == cursor.cell && y >= cursor.rows.first && y <= cursor.rows.last) {
+            std::fill(line, line + kCellWidth, foreground);
+            continue;
+        }
+        const unsigned bits = hidden ? 0U : glyph[y];
+        for (int x = 0; x < kGlyphWidth; ++x) {
+            line[x] = (bits >> (7 - x)) & 1U ? foreground : background;
+        }
+        line[kGlyphWidth] = ninth && (bits & 1U) ? foreground : background;
+    }
+}
+
+}  // namespace
+
+void RasterizeCells(const DisplayModel& display, Phase phase, const CellSet& cells,
+                    uint32_t* pixels) {
+    const Colours colours = ColoursOf(display);
+    const CursorShown cursor = CursorShownIn(display, phase);
+    for (int cell = 0; cell < kColumns * kRows; ++cell) {
+        if (cells[static_cast<std::size_t>(cell)]) {
+            DrawCell(display, phase, colours, cursor, cell, pixels);
         }
     }
-    const int cursorOffset = CursorCellOffset(display);
-    const CursorRows cursor = CursorRowsOf(display.cursorStart, display.cursorEnd);
-    if (!phase.cursorVisible || cursorOffset < 0 || !cursor.visible) return;
-    const uint32_t colour = colours[display.cells[cursorOffset + 1] & 0x0F];
-    const int cell = cursorOffset / 2;
-    uint32_t* line = pixels + ((cell / kColumns) * kCellHeight + cursor.first) * kFrameWidth +
-                     (cell % kColumns) * kCellWidth;
-    for (int y = cursor.first; y <= cursor.last; ++y, line += kFrameWidth) {
-        std::fill(line, line + kCellWidth, colour);
+}
+
+void RasterizeFrame(const DisplayModel& display, Phase phase, uint32_t* pixels) {
+    RasterizeCells(display, phase, CellSet{}.set(), pixels);
+}
+
+CellSet ChangedCells(const DisplayModel& before, Phase beforePhase, const DisplayModel& after,
+                     Phase afterPhase) {
+    CellSet changed;
+    if (ColoursOf(before) != ColoursOf(after)) return changed.set();
+    const bool blinkFlipped = beforePhase.blinkVisible != afterPhase.blinkVisible;
+    for (int cell = 0; cell < kColumns * kRows; ++cell) {
+        const uint8_t code = after.cells[cell * 2];
+        const uint8_t attribute = after.cells[cell * 2 + 1];
+        changed[static_cast<std::size_t>(cell)] = code != before.cells[cell * 2] ||
+                                                  attribute != before.cells[cell * 2 + 1] ||
+                                                  (blinkFlipped && CellShowsBlink(code, attribute));
     }
+    const CursorShown was = CursorShownIn(before, beforePhase);
+    const CursorShown is = CursorShownIn(after, afterPhase);
+    if (was != is) {
+        if (was.cell >= 0) changed.set(static_cast<std::size_t>(was.cell));
+        if (is.cell >= 0) changed.set(static_cast<std::size_t>(is.cell));
+    }
+    return changed;
 }
 
 }  // namespace corvo::raster

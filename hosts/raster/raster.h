@@ -3,6 +3,7 @@
 // The window shows these pixels and the PNG preview tool writes them.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 
@@ -60,14 +61,16 @@ std::optional<uint64_t> NextPhaseChangeNs(const DisplayModel& display, uint64_t 
 
 // The dot rows of a cell that the cursor covers, first to last, as the model's cursor shape
 // shows in the 16-row cell. A shape whose two lines are both 0-7 is in the eight-line units that
-// the video BIOS takes from programs and covers twice as many rows (6-7, the usual underline,
-// covers rows 12-15; 0-7 the whole cell); other lines are rows as they stand, and rows past 15
-// are not shown. A start line with bit 5 set (20h) hides the cursor, and so does a start after
-// the end: then `visible` is false.
+// the video BIOS takes from programs: lines 0-5 cover two rows each, and the underline's lines 6
+// and 7 are the VGA's own underline rows 13 and 14, row 15 staying dark (6-7 covers rows 13-14;
+// 0-7 rows 0-14). Other lines are rows as they stand, and rows past 15 are not shown. A start
+// line with bit 5 set (20h) hides the cursor, and so does a start after the end: then `visible`
+// is false.
 struct CursorRows {
     bool visible = false;
     int first = 0;
     int last = 0;
+    friend bool operator==(const CursorRows&, const CursorRows&) = default;
 };
 CursorRows CursorRowsOf(uint8_t startLine, uint8_t endLine);
 
@@ -81,5 +84,19 @@ uint32_t DacColour(DacRegister dac);
 // The cursor fills its dot rows (CursorRows) of the cursor cell in the cell's foreground
 // colour.
 void RasterizeFrame(const DisplayModel& display, Phase phase, uint32_t* pixels);
+
+// One flag per cell, row by row from the top left.
+using CellSet = std::bitset<kColumns * kRows>;
+
+// Draws only the given cells into pixels[kFramePixels], each exactly as RasterizeFrame draws it.
+void RasterizeCells(const DisplayModel& display, Phase phase, const CellSet& cells,
+                    uint32_t* pixels);
+
+// The cells whose pixels can differ between the frame of `before` in its phase and the frame of
+// `after` in its own: those whose bytes changed, the cells that show blink when the blink phase
+// flips, the old and the new cursor cell when the cursor's place, rows or phase changed; every
+// cell when one of the sixteen colours changed (a fade step).
+CellSet ChangedCells(const DisplayModel& before, Phase beforePhase, const DisplayModel& after,
+                     Phase afterPhase);
 
 }  // namespace corvo::raster

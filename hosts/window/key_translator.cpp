@@ -93,6 +93,10 @@ bool IsFullScreenToggle(const SDL_KeyboardEvent& key) {
 void KeyTranslator::Feed(const SDL_Event& event) {
     if (event.type == SDL_KEYDOWN) {
         KeyDown(event.key.keysym);
+    } else if (event.type == SDL_KEYUP) {
+        // The text a key press brings comes before its release: text after it is typed on its
+        // own (an input method's commit).
+        dropNextText_ = false;
     } else if (event.type == SDL_TEXTINPUT) {
         Text(event.text.text);
     }

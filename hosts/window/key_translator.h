@@ -17,7 +17,7 @@ bool IsFullScreenToggle(const SDL_KeyboardEvent& key);
 
 class KeyTranslator {
   public:
-    // Takes one event; events other than key presses and text are ignored.
+    // Takes one event; events other than key presses and releases and text are ignored.
     void Feed(const SDL_Event& event);
 
     bool KeyWaiting() const { return keys_.Waiting(); }
@@ -33,7 +33,7 @@ class KeyTranslator {
 
     keys::KeyQueue keys_;
     // A key press that became a key byte here may also bring a text event (Alt+x does on X11):
-    // that text is dropped. Any later key press ends the drop.
+    // that text is dropped. The key's release or any later key press ends the drop.
     bool dropNextText_ = false;
 };
 

@@ -1,10 +1,14 @@
-// The window realization: one SDL window with a streaming 720 x 400 texture that the shared
-// rasterizer fills, redrawn only when the display model or a blink phase changed. Waits sleep in
-// SDL_WaitEventTimeout to the next deadline; termination signals are taken by a thread in
-// sigwait and handed to the main thread as an SDL event.
+// The window realization: one SDL window that shows the rasterizer's 720 x 400 frame at 4:3,
+// redrawing only the cells that changed. Without a GPU the changed cells are scaled by the
+// window's own linear scaler straight into the window's surface and only those rectangles are
+// sent to the display; with one, they are uploaded into a streaming texture that the GPU scales,
+// the cursor drawn over it. Waits sleep to the next deadline on the display's connection and the
+// signal watcher's pipe, and SDL's events are pumped only when the connection has something.
 #include "hosts/window/window.h"
 
+#include <SDL_syswm.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -24,6 +29,7 @@
 #include "hosts/raster/raster.h"
 #include "hosts/window/error_screen.h"
 #include "hosts/window/key_translator.h"
+#include "hosts/window/scaler.h"
 #include "platform/display.h"
 #include "platform/lifecycle.h"
 #include "platform/realization.h"
@@ -42,19 +48,34 @@ constexpr int kAspectHeight = 3;
 // mode's own height.
 constexpr int kStartHeightPercent = 80;
 constexpr int kMinimumHeight = raster::kFrameHeight;
+// SDL's stand-ins for a display, which show nothing: taken only when SDL_VIDEODRIVER names them.
+constexpr std::array<std::string_view, 2> kStandInDrivers = {"offscreen", "dummy"};
 // How long the error stop's message stays in the window when no terminal is there to show it.
 constexpr uint64_t kErrorShownMs = 8000;
 constexpr int kQuietMs = 50;
 constexpr uint64_t kQuietLimitMs = 1000;
 
+// How the frame reaches the window: scaled here into the window's surface, or uploaded into a
+// texture that the renderer scales.
+enum class Path { kSurface, kRenderer };
+
+Path gPath = Path::kSurface;
 SDL_Window* gWindow = nullptr;
 SDL_Renderer* gRenderer = nullptr;
 SDL_Texture* gTexture = nullptr;
-Uint32 gSignalEvent = 0;
+// The X display's connection when the window is on one: waits watch its descriptor.
+Display* gXDisplay = nullptr;
+int gXDescriptor = -1;
+// The signal watcher writes each termination signal's number here; the main thread reads it.
+std::array<int, 2> gSignalPipe = {-1, -1};
+// Wakes SDL's own wait for a signal when there is no display descriptor to watch.
+Uint32 gWakeEvent = 0;
 window::KeyTranslator gKeys;
+// The frame as last rasterized: with the cursor on the surface path, without it on the
+// renderer path (which draws the cursor over the texture).
 std::vector<uint32_t> gPixels;
 
-// What the texture holds: the model and the phases it was drawn with.
+// What the window shows: the model and the phases it was drawn with.
 struct Drawn {
     bool valid = false;
     DisplayModel model{};
@@ -65,8 +86,14 @@ Drawn gDrawn;
 // waits draw again for the blink and cursor phases.
 DisplayModel gFound = StartDisplay();
 const DisplayModel* gShown = &gFound;
-// The texture is current, but the window must show it again (resized, exposed, full screen).
-bool gCopyAgain = false;
+// The window must be sent whole again (exposed, restored, shown, resized).
+bool gSendAll = true;
+// The surface path: the window's size changed, so its surface is fetched again and its bars
+// cleared; the scaler for the picture's size, and where the picture stands in the surface.
+bool gNewSurface = true;
+SDL_Point gSurfaceSize{};
+std::optional<window::LinearScaler> gScaler;
+SDL_Rect gPicture{};
 
 bool HasControllingTerminal() {
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -97,55 +124,190 @@ void CloseWindow() {
     lifecycle::EndBySignal(CloseWindow, signalNumber);
 }
 
-void Show() {
+bool Hidden() {
+    return (SDL_GetWindowFlags(gWindow) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+// The damaged area of the frame, one rectangle a cell row: from the first changed cell of the
+// row to its last (the cells between are scaled again unchanged, which costs less than many
+// small rectangles do at the display).
+std::vector<SDL_Rect> FrameRectangles(const raster::CellSet& changed) {
+    std::vector<SDL_Rect> rectangles;
+    for (int row = 0; row < kRows; ++row) {
+        int first = -1;
+        int last = -1;
+        for (int column = 0; column < kColumns; ++column) {
+            if (!changed[static_cast<std::size_t>(row * kColumns + column)]) continue;
+            if (first < 0) first = column;
+            last = column;
+        }
+        if (first < 0) continue;
+        rectangles.push_back({first * raster::kCellWidth, row * raster::kCellHeight,
+                              (last - first + 1) * raster::kCellWidth, raster::kCellHeight});
+    }
+    return rectangles;
+}
+
+// The surface path: the changed cells rasterized, scaled into the window's surface and sent.
+// A new surface (the window's size changed) is cleared to black once and drawn whole; later
+// whole redraws (a fade step) touch only the picture.
+void DrawToSurface(raster::Phase phase) {
+    SDL_Surface* surface = SDL_GetWindowSurface(gWindow);
+    // A failed draw leaves the window's old picture; the next change draws again.
+    if (surface == nullptr) return;
+    if (gNewSurface || surface->w != gSurfaceSize.x || surface->h != gSurfaceSize.y) {
+        gSurfaceSize = {surface->w, surface->h};
+        if (SDL_FillRect(surface, nullptr, 0) != 0) return;
+        gPicture = window::FitFrame(surface->w, surface->h);
+        if (!gScaler || gScaler->Width() != gPicture.w || gScaler->Height() != gPicture.h) {
+            gScaler.emplace(gPicture.w, gPicture.h);
+        }
+        gDrawn.valid = false;
+        gSendAll = true;
+        gNewSurface = false;
+    }
+    const raster::CellSet changed =
+        gDrawn.valid ? raster::ChangedCells(gDrawn.model, gDrawn.phase, *gShown, phase)
+                     : raster::CellSet{}.set();
+    if (changed.none() && !gSendAll) return;
+    raster::RasterizeCells(*gShown, phase, changed, gPixels.data());
+    gDrawn = {true, *gShown, phase};
+    auto* pixels =
+        static_cast<uint32_t*>(surface->pixels) + gPicture.y * (surface->pitch / 4) + gPicture.x;
+    const std::vector<SDL_Rect> areas = FrameRectangles(changed);
+    for (const SDL_Rect& area : areas) gScaler->Take(gPixels.data(), area);
+    std::vector<SDL_Rect> sent;
+    for (const SDL_Rect& area : areas) {
+        const SDL_Rect reach = gScaler->Reach(area);
+        if (reach.w <= 0) continue;
+        gScaler->Scale(reach, pixels, surface->pitch / 4);
+        sent.push_back({reach.x + gPicture.x, reach.y + gPicture.y, reach.w, reach.h});
+    }
+    if (gSendAll) {
+        if (SDL_UpdateWindowSurface(gWindow) == 0) gSendAll = false;
+    } else if (!sent.empty()) {
+        SDL_UpdateWindowSurfaceRects(gWindow, sent.data(), static_cast<int>(sent.size()));
+    }
+}
+
+// Where the cursor shows in the frame, in its colour, if it shows.
+struct CursorBox {
+    SDL_Rect frameArea{};
+    uint32_t colour = 0;
+};
+std::optional<CursorBox> CursorIn(const DisplayModel& model, raster::Phase phase) {
+    const raster::CursorRows rows = raster::CursorRowsOf(model.cursorStart, model.cursorEnd);
+    if (!phase.cursorVisible || !rows.visible || model.cursorColumn < 1 ||
+        model.cursorColumn > kColumns || model.cursorRow < 1 || model.cursorRow > kRows) {
+        return std::nullopt;
+    }
+    const int cell = (model.cursorRow - 1) * kColumns + model.cursorColumn - 1;
+    const uint8_t attribute = model.cells[cell * 2 + 1];
+    return CursorBox{{(model.cursorColumn - 1) * raster::kCellWidth,
+                      (model.cursorRow - 1) * raster::kCellHeight + rows.first, raster::kCellWidth,
+                      rows.last - rows.first + 1},
+                     raster::DacColour(model.dac[kAttributeMap[attribute & 0x0F]])};
+}
+
+// The renderer path: the changed cells (the cursor left out) uploaded into the texture, then
+// the texture scaled to the window and the cursor drawn over it, so that a blink uploads
+// nothing.
+void DrawWithRenderer(raster::Phase phase) {
+    const raster::Phase texturePhase = {phase.blinkVisible, false};
+    const raster::CellSet changed =
+        gDrawn.valid ? raster::ChangedCells(gDrawn.model, {gDrawn.phase.blinkVisible, false},
+                                            *gShown, texturePhase)
+                     : raster::CellSet{}.set();
+    const std::optional<CursorBox> cursor = CursorIn(*gShown, phase);
+    const bool cursorMoved = !gDrawn.valid || [&] {
+        const std::optional<CursorBox> was = CursorIn(gDrawn.model, gDrawn.phase);
+        return was.has_value() != cursor.has_value() ||
+               (cursor &&
+                (std::memcmp(&was->frameArea, &cursor->frameArea, sizeof(SDL_Rect)) != 0 ||
+                 was->colour != cursor->colour));
+    }();
+    if (changed.none() && !cursorMoved && !gSendAll) return;
+    raster::RasterizeCells(*gShown, texturePhase, changed, gPixels.data());
+    for (const SDL_Rect& area : FrameRectangles(changed)) {
+        if (SDL_UpdateTexture(gTexture, &area,
+                              gPixels.data() + area.y * raster::kFrameWidth + area.x,
+                              raster::kFrameWidth * static_cast<int>(sizeof(uint32_t))) != 0) {
+            return;
+        }
+    }
+    gDrawn = {true, *gShown, phase};
     int width = 0;
     int height = 0;
     if (SDL_GetRendererOutputSize(gRenderer, &width, &height) != 0) return;
     const SDL_Rect target = window::FitFrame(width, height);
-    // A failed draw leaves the window's old picture; the next change draws again.
     SDL_SetRenderDrawColor(gRenderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(gRenderer);
     SDL_RenderCopy(gRenderer, gTexture, nullptr, &target);
+    if (cursor) {
+        const SDL_Rect& box = cursor->frameArea;
+        const int left = target.x + box.x * target.w / raster::kFrameWidth;
+        const int top = target.y + box.y * target.h / raster::kFrameHeight;
+        const int right = target.x + (box.x + box.w) * target.w / raster::kFrameWidth;
+        const int bottom = target.y + (box.y + box.h) * target.h / raster::kFrameHeight;
+        const SDL_Rect scaled = {left, top, right - left, std::max(bottom - top, 1)};
+        SDL_SetRenderDrawColor(gRenderer, static_cast<Uint8>(cursor->colour >> 16),
+                               static_cast<Uint8>(cursor->colour >> 8),
+                               static_cast<Uint8>(cursor->colour), SDL_ALPHA_OPAQUE);
+        SDL_RenderFillRect(gRenderer, &scaled);
+    }
     SDL_RenderPresent(gRenderer);
-    gCopyAgain = false;
+    gSendAll = false;
 }
 
+// Shows the model as it stands at nowNs. Nothing is drawn while the window is minimized or
+// hidden; what changed meanwhile is drawn when it shows again.
 void Draw(uint64_t nowNs) {
+    if (Hidden()) return;
     const raster::Phase phase =
         raster::EffectivePhase(*gShown, raster::PhaseAtFrame(raster::FrameAtNs(nowNs)));
-    const bool same = gDrawn.valid && gDrawn.model == *gShown && gDrawn.phase == phase;
-    if (!same) {
-        raster::RasterizeFrame(*gShown, phase, gPixels.data());
-        if (SDL_UpdateTexture(gTexture, nullptr, gPixels.data(),
-                              raster::kFrameWidth * static_cast<int>(sizeof(uint32_t))) != 0) {
-            return;
-        }
-        gDrawn = {true, *gShown, phase};
-    } else if (!gCopyAgain) {
+    if (gDrawn.valid && !gSendAll && !gNewSurface && gDrawn.phase == phase &&
+        gDrawn.model == *gShown) {
         return;
     }
-    Show();
+    if (gPath == Path::kSurface) {
+        DrawToSurface(phase);
+    } else {
+        DrawWithRenderer(phase);
+    }
+}
+
+// The window's size changed: the surface path fetches the surface again, and either path sends
+// the whole window.
+void Resized() {
+    gNewSurface = gPath == Path::kSurface;
+    gSendAll = true;
 }
 
 void ToggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     // A window manager that refuses leaves the window as it is.
     SDL_SetWindowFullscreen(gWindow, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    gCopyAgain = true;
+    Resized();
 }
 
 void HandleEvent(const SDL_Event& event) {
-    if (event.type == gSignalEvent) EndBySignal(event.user.code);
     switch (event.type) {
         case SDL_QUIT:
             EndBySignal(SIGHUP);
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) EndBySignal(SIGHUP);
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                event.window.event == SDL_WINDOWEVENT_SHOWN ||
-                event.window.event == SDL_WINDOWEVENT_RESTORED) {
-                gCopyAgain = true;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    EndBySignal(SIGHUP);
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    Resized();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                    gSendAll = true;
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_KEYDOWN:
@@ -155,6 +317,7 @@ void HandleEvent(const SDL_Event& event) {
             }
             gKeys.Feed(event);
             break;
+        case SDL_KEYUP:
         case SDL_TEXTINPUT:
             gKeys.Feed(event);
             break;
@@ -163,20 +326,64 @@ void HandleEvent(const SDL_Event& event) {
     }
 }
 
-// Handles every event already queued, and redraws what resizing or a phase changed.
-void HandleQueuedEvents() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) HandleEvent(event);
-    Draw(systemclock::MonotonicNs());
+// A termination signal that the watcher passed on ends the program here, on the main thread.
+void TakeSignal() {
+    uint8_t signalNumber = 0;
+    if (read(gSignalPipe[0], &signalNumber, 1) == 1) EndBySignal(signalNumber);
 }
 
-// Waits for an event or the deadline (none: no deadline), whichever comes first, waking for the
-// blink and cursor phases on the way. SDL counts in milliseconds: the last one is slept on the
-// monotonic clock to the deadline itself.
-void WaitForEvents(std::optional<uint64_t> deadlineNs) {
+// Takes SDL's events from the display only when its connection has something to read or Xlib
+// already holds events (with no connection to watch, always). True when a termination signal
+// waits in the pipe.
+bool PumpEvents() {
+    std::array<pollfd, 2> watched = {{{gSignalPipe[0], POLLIN, 0}, {gXDescriptor, POLLIN, 0}}};
+    const nfds_t count = gXDisplay != nullptr ? 2 : 1;
+    poll(watched.data(), count, 0);
+    if (gXDisplay == nullptr || watched[1].revents != 0 ||
+        XEventsQueued(gXDisplay, QueuedAlready) > 0) {
+        SDL_PumpEvents();
+    }
+    return (watched[0].revents & POLLIN) != 0;
+}
+
+// Handles every event that waits; a termination signal ends the program.
+void DrainEvents() {
+    if (PumpEvents()) TakeSignal();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        HandleEvent(event);
+    }
+}
+
+// Sleeps on the display's connection and the signal pipe until one is readable or wakeNs (none:
+// no end) has come: one wake for each deadline.
+void WaitOnDescriptors(std::optional<uint64_t> wakeNs) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+        XEventsQueued(gXDisplay, QueuedAlready) > 0) {
+        return;
+    }
+    XFlush(gXDisplay);
+    std::array<pollfd, 2> watched = {{{gSignalPipe[0], POLLIN, 0}, {gXDescriptor, POLLIN, 0}}};
+    for (;;) {
+        timespec left{};
+        if (wakeNs) {
+            const uint64_t now = systemclock::MonotonicNs();
+            if (now >= *wakeNs) return;
+            left = {static_cast<time_t>((*wakeNs - now) / kNsPerSecond),
+                    static_cast<long>((*wakeNs - now) % kNsPerSecond)};
+        }
+        if (ppoll(watched.data(), watched.size(), wakeNs ? &left : nullptr, nullptr) >= 0 ||
+            errno != EINTR) {
+            return;
+        }
+    }
+}
+
+// SDL's own wait, for a window with no display descriptor to watch; the event that ends it stays
+// queued. SDL counts in milliseconds: the last one is slept on the monotonic clock to the
+// deadline itself.
+void WaitInSdl(std::optional<uint64_t> wakeNs) {
     const uint64_t now = systemclock::MonotonicNs();
-    std::optional<uint64_t> wakeNs = raster::NextPhaseChangeNs(*gShown, now);
-    if (deadlineNs && (!wakeNs || *deadlineNs < *wakeNs)) wakeNs = deadlineNs;
     int timeoutMs = -1;
     if (wakeNs) {
         const uint64_t leftMs = *wakeNs > now ? (*wakeNs - now) / kNsPerMs : 0;
@@ -188,40 +395,74 @@ void WaitForEvents(std::optional<uint64_t> deadlineNs) {
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
     } else {
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeoutMs) == 1) HandleEvent(event);
+        SDL_WaitEventTimeout(nullptr, timeoutMs);
     }
-    HandleQueuedEvents();
+}
+
+// Waits until wakeNs (none: no end) or until an event or a signal comes.
+void Wait(std::optional<uint64_t> wakeNs) {
+    if (gXDisplay != nullptr) {
+        WaitOnDescriptors(wakeNs);
+    } else {
+        WaitInSdl(wakeNs);
+    }
+}
+
+// Waits for an event or the deadline (none: no deadline), whichever comes first, waking for the
+// blink and cursor phases on the way unless the window is minimized; then handles what came
+// and draws what changed.
+void WaitForEvents(std::optional<uint64_t> deadlineNs) {
+    std::optional<uint64_t> wakeNs;
+    if (!Hidden()) wakeNs = raster::NextPhaseChangeNs(*gShown, systemclock::MonotonicNs());
+    if (deadlineNs && (!wakeNs || *deadlineNs < *wakeNs)) wakeNs = deadlineNs;
+    Wait(wakeNs);
+    DrainEvents();
+    Draw(systemclock::MonotonicNs());
 }
 
 // Takes the termination signals in a thread of their own (the others keep them blocked) and
-// hands each to the main thread as an event.
-void WatchSignals(sigset_t signals) {
+// passes each to the main thread through the pipe, waking SDL's wait when the main thread
+// sleeps in it.
+void WatchSignals(sigset_t signals, bool wakeSdl) {
     for (;;) {
         int signalNumber = 0;
         if (sigwait(&signals, &signalNumber) != 0) continue;
-        SDL_Event event{};
-        event.type = gSignalEvent;
-        event.user.code = signalNumber;
-        SDL_PushEvent(&event);
+        const auto byte = static_cast<uint8_t>(signalNumber);
+        while (write(gSignalPipe[1], &byte, 1) < 0 && errno == EINTR) {
+        }
+        if (wakeSdl) {
+            SDL_Event event{};
+            event.type = gWakeEvent;
+            SDL_PushEvent(&event);
+        }
     }
 }
+
+// The display's connection broke (its server ended, or the network between): nothing more can
+// be drawn or closed on it, so the window is forgotten rather than closed. The program ends as a
+// hangup, as when the window is closed, with every typed byte written by the end hooks.
+void ForgetWindow() {
+    gWindow = nullptr;
+    gXDisplay = nullptr;
+}
+
+int OnDisplayLost(Display*) { lifecycle::EndBySignal(ForgetWindow, SIGHUP); }
 
 // The host operations of this realization (platform/realization.h).
 
 void Present(const DisplayModel& display) {
     gShown = &display;
-    HandleQueuedEvents();
+    DrainEvents();
+    Draw(systemclock::MonotonicNs());
 }
 
+// Present has just shown the model and taken the events.
 void SleepUntilNs(uint64_t deadlineNs) {
-    HandleQueuedEvents();
     while (systemclock::MonotonicNs() < deadlineNs) WaitForEvents(deadlineNs);
 }
 
 bool KeyWaiting() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) HandleEvent(event);
+    DrainEvents();
     return gKeys.KeyWaiting();
 }
 
@@ -271,22 +512,27 @@ void ShowErrorMessage(std::string_view message) {
     gShown = &screen;
     // Keys typed before the stop do not dismiss a message that was not yet there.
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
-    gCopyAgain = true;
+    gSendAll = true;
     uint64_t now = systemclock::MonotonicNs();
     Draw(now);
     const uint64_t untilNs = now + kErrorShownMs * kNsPerMs;
     while (now < untilNs) {
-        const std::optional<uint64_t> phaseNs = raster::NextPhaseChangeNs(screen, now);
-        const uint64_t wakeNs = phaseNs ? std::min(*phaseNs, untilNs) : untilNs;
+        std::optional<uint64_t> phaseNs;
+        if (!Hidden()) phaseNs = raster::NextPhaseChangeNs(screen, now);
+        Wait(phaseNs ? std::min(*phaseNs, untilNs) : untilNs);
+        bool dismissed = PumpEvents();  // a termination signal
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>((wakeNs - now) / kNsPerMs) + 1) == 1) {
-            if (event.type == gSignalEvent || event.type == SDL_QUIT || event.type == SDL_KEYDOWN ||
+        while (!dismissed &&
+               SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+            dismissed =
+                event.type == SDL_QUIT || event.type == SDL_KEYDOWN ||
                 event.type == SDL_MOUSEBUTTONDOWN ||
-                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-                WaitForQuiet();
-                return;
-            }
-            if (event.type == SDL_WINDOWEVENT) gCopyAgain = true;
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+            if (!dismissed && event.type == SDL_WINDOWEVENT) HandleEvent(event);
+        }
+        if (dismissed) {
+            WaitForQuiet();
+            return;
         }
         now = systemclock::MonotonicNs();
         Draw(now);
@@ -340,43 +586,77 @@ SDL_Point StartSize() {
     return {height * kAspectWidth / kAspectHeight, height};
 }
 
-// Whether the renderer draws through an OpenGL that rasterizes on the processor (Mesa's
-// llvmpipe, softpipe or swrast): the renderer's context is current when this is asked.
-bool RendersThroughSoftwareGl(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
-    const std::string_view name = info.name;
-    if (name != "opengl" && name != "opengles2" && name != "opengles") return false;
-    using GetString = const unsigned char* (*)(unsigned int);
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (getString == nullptr) return false;
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    const unsigned char* text = getString(kGlRenderer);
-    if (text == nullptr) return false;
-    const std::string_view glRenderer = reinterpret_cast<const char*>(text);
-    for (std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
-        if (glRenderer.find(software) != std::string_view::npos) return true;
+// Whether a GPU is likely to draw for an OpenGL renderer: a DRM render node opens. Without
+// one, OpenGL is Mesa's rasterizer on the processor, whose upload, scaled copy and swap cost
+// several times the surface path, and whose threads and memory stay for the whole run.
+bool GpuAvailable() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD")) {
+            const int descriptor = open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
+            if (descriptor >= 0) {
+                close(descriptor);
+                return true;
+            }
+        }
     }
     return false;
 }
 
-// The first renderer SDL offers (the one SDL_RENDER_DRIVER names, if set), unless it is an
-// OpenGL rasterized on the processor: its upload, scaled copy and swap cost several times
-// SDL's own software renderer, which then draws into the window's surface directly rather than
-// through that OpenGL again. No vertical sync: presenting must never hold up the program's own
-// timing.
-SDL_Renderer* CreateRenderer() {
-    SDL_Renderer* renderer = SDL_CreateRenderer(gWindow, -1, 0);
-    if (renderer == nullptr) FailOpen("cannot create the window's renderer", SDL_GetError());
-    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if ((named != nullptr && named[0] != '\0') || !RendersThroughSoftwareGl(renderer)) {
-        return renderer;
-    }
-    SDL_DestroyRenderer(renderer);
+// The renderer path: the renderer that SDL_RENDER_DRIVER names, or else SDL's first choice
+// (the GPU's). No vertical sync: presenting must never hold up the program's own timing.
+void OpenRenderer() {
+    gPath = Path::kRenderer;
+    gNewSurface = false;
+    gRenderer = SDL_CreateRenderer(gWindow, -1, 0);
+    if (gRenderer == nullptr) FailOpen("cannot create the window's renderer", SDL_GetError());
+    gTexture = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 raster::kFrameWidth, raster::kFrameHeight);
+    if (gTexture == nullptr) FailOpen("cannot create the window's texture", SDL_GetError());
+}
+
+// The surface path, when the window's surface holds 0x00RRGGBB pixels (an X shared-memory
+// image, never a texture of an OpenGL: SDL_FRAMEBUFFER_ACCELERATION off unless the environment
+// says otherwise). False when there is no such surface.
+bool OpenSurface() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer == nullptr) FailOpen("cannot create the window's renderer", SDL_GetError());
-    return renderer;
+    const SDL_Surface* surface = SDL_GetWindowSurface(gWindow);
+    if (surface == nullptr) return false;
+    const SDL_PixelFormat* format = surface->format;
+    if (format->BytesPerPixel != 4 || format->Rmask != 0xFF0000U || format->Gmask != 0x00FF00U ||
+        format->Bmask != 0x0000FFU) {
+        return false;
+    }
+    gPath = Path::kSurface;
+    return true;
+}
+
+// SDL takes its offscreen or dummy driver when no display can be reached; a window there shows
+// nothing and the program would wait unseen for keys that never come.
+void RefuseStandInDisplay() {
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    if (std::find(kStandInDrivers.begin(), kStandInDrivers.end(), driver) ==
+        kStandInDrivers.end()) {
+        return;
+    }
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (named != nullptr && std::string_view(named).find(driver) != std::string_view::npos) {
+        return;
+    }
+    FailOpen("cannot open a window", "no display");
+}
+
+// On an X display: the connection's descriptor for the waits, and its loss ending the program
+// as a hangup with every typed byte written, not through Xlib's own exit.
+void WatchXDisplay() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(gWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    gXDisplay = info.info.x11.display;
+    gXDescriptor = ConnectionNumber(gXDisplay);
+    XSetIOErrorHandler(OnDisplayLost);
 }
 
 }  // namespace
@@ -421,8 +701,9 @@ DisplayModel Open() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         FailOpen("cannot start SDL's video", SDL_GetError());
     }
-    gSignalEvent = SDL_RegisterEvents(1);
-    if (gSignalEvent == static_cast<Uint32>(-1)) {
+    RefuseStandInDisplay();
+    gWakeEvent = SDL_RegisterEvents(1);
+    if (gWakeEvent == static_cast<Uint32>(-1)) {
         FailOpen("cannot register an SDL event", SDL_GetError());
     }
     const SDL_Point size = StartSize();
@@ -431,30 +712,39 @@ DisplayModel Open() {
     if (gWindow == nullptr) FailOpen("cannot open a window", SDL_GetError());
     SDL_SetWindowMinimumSize(gWindow, kMinimumHeight * kAspectWidth / kAspectHeight,
                              kMinimumHeight);
-    gRenderer = CreateRenderer();
-    gTexture = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 raster::kFrameWidth, raster::kFrameHeight);
-    if (gTexture == nullptr) FailOpen("cannot create the window's texture", SDL_GetError());
+    const char* namedRenderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool rendererNamed = namedRenderer != nullptr && namedRenderer[0] != '\0';
+    if (rendererNamed || GpuAvailable() || !OpenSurface()) OpenRenderer();
     gPixels.assign(raster::kFramePixels, 0);
     SDL_StartTextInput();
+    WatchXDisplay();
 
-    std::thread(WatchSignals, signals).detach();
+    if (pipe2(gSignalPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        FailOpen("cannot make the signal pipe", std::strerror(errno));
+    }
+    std::thread(WatchSignals, signals, gXDisplay == nullptr).detach();
     // The emulated PC starts on the screen of the DOS session it was started from.
     gFound = found::DosSessionDisplay(found::ReadCurrentFolder());
     gShown = &gFound;
     host::Select(kWindow);
-    HandleQueuedEvents();
+    DrainEvents();
+    Draw(systemclock::MonotonicNs());
     return gFound;
 }
 
 void PresentAt(const DisplayModel& display, uint64_t nowNs) {
     gShown = &display;
-    SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) HandleEvent(event);
+    DrainEvents();
     Draw(nowNs);
 }
 
 SDL_Window* Handle() { return gWindow; }
+
+const char* DrawingPathName() {
+    SDL_RendererInfo info{};
+    if (gPath == Path::kSurface || SDL_GetRendererInfo(gRenderer, &info) != 0) return "surface";
+    return info.name;
+}
 
 }  // namespace window
 }  // namespace corvo

@@ -28,4 +28,8 @@ SDL_Rect FitFrame(int outputWidth, int outputHeight);
 void PresentAt(const DisplayModel& display, uint64_t nowNs);
 SDL_Window* Handle();
 
+// How the window draws, for the benchmarks: "surface" (scaled here into the window's surface) or
+// the name of the SDL renderer that scales a texture.
+const char* DrawingPathName();
+
 }  // namespace corvo::window

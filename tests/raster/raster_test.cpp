@@ -198,10 +198,12 @@ TEST(Raster, CursorRows) {
         int first;
         int last;
     };
-    constexpr std::array<Case, 9> cases = {{
-        {6, 7, true, 12, 15},    // the usual underline, in the BIOS's eight-line units
-        {0, 7, true, 0, 15},     // the whole cell
-        {3, 3, true, 6, 7},      // one BIOS line is two rows
+    constexpr std::array<Case, 11> cases = {{
+        {6, 7, true, 13, 14},  // the usual underline, in the BIOS's eight-line units: the VGA's
+        {7, 7, true, 14, 14},  // own underline rows, row 15 dark
+        {0, 7, true, 0, 14},   // the whole cell down to the underline
+        {5, 6, true, 10, 13},  // lines 0-5 are two rows each
+        {3, 3, true, 6, 7},
         {13, 14, true, 13, 14},  // rows of the sixteen-row cell as they stand
         {6, 20, true, 6, 15},    // rows past the cell are not shown
         {0x20, 0, false, 0, 0},  // bit 5 of the start hides it
@@ -229,9 +231,10 @@ TEST(Raster, CursorDrawnInTheCellsForegroundAtItsRows) {
     const std::string glyph =
         CellPicture(Rasterize(display, PhaseAtFrame(8)), 2, 1, kYellow, kBlue);
     std::string withCursor = glyph;
-    for (int row = 12; row < 16; ++row) withCursor.replace(row * 10, 9, "#########");
+    for (int row = 13; row < 15; ++row) withCursor.replace(row * 10, 9, "#########");
     EXPECT_EQ(CellPicture(Rasterize(display, PhaseAtFrame(0)), 2, 1, kYellow, kBlue), withCursor);
-    EXPECT_EQ(glyph.substr(0, 12 * 10), withCursor.substr(0, 12 * 10));
+    EXPECT_EQ(glyph.substr(0, 13 * 10), withCursor.substr(0, 13 * 10));
+    EXPECT_EQ(glyph.substr(15 * 10), withCursor.substr(15 * 10));
 
     display.cursorStart = 0x20;
     EXPECT_EQ(CellPicture(Rasterize(display, PhaseAtFrame(0)), 2, 1, kYellow, kBlue), glyph);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real corvo started with no controlling terminal, as a desktop menu starts it: with a
 # graphical display named it opens its window (SDL's offscreen driver here) and a termination
-# signal ends it with 128 + the signal's number; with none it says why and exits with 1.
+# signal ends it with 128 + the signal's number; with none it says why and exits with 1. And
+# `corvo --window`, or the window chosen by itself, where no display answers: SDL's stand-in
+# drivers are refused, and it says so and exits with 1 within a few seconds.
 # Usage: auto_select.sh CORVO
 set -u
 corvo=$(readlink -f "$1")
@@ -45,6 +47,26 @@ status=$?
 [ "$status" = 1 ] || fail "no display: exit status $status, expected 1"
 grep -q '^corvo: cannot open the controlling terminal' "$dir/err" ||
     fail "no display: the reason is not said"
+
+# A display number that no X server holds here.
+dead=90
+while [ -e "/tmp/.X11-unix/X$dead" ] || [ -e "/tmp/.X$dead-lock" ]; do dead=$((dead + 1)); done
+
+# refused NAME ARGUMENTS ENV...: corvo with no display to reach ends with 1 and the message.
+refused() {
+    local name=$1 arguments=$2
+    shift 2
+    (cd "$dir/run" && exec env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "$@" SDL_AUDIODRIVER=dummy \
+        timeout 10 setsid -w "$corvo" $arguments </dev/null >"$dir/out" 2>"$dir/err")
+    local status=$?
+    [ "$status" = 1 ] || { fail "$name: exit status $status, expected 1"; return; }
+    grep -qx 'corvo: cannot open a window: no display' "$dir/err" ||
+        fail "$name: the reason is not said"
+}
+
+refused "--window, no DISPLAY" --window -u DISPLAY
+refused "--window, DISPLAY of no server" --window DISPLAY=:$dead
+refused "no terminal, DISPLAY of no server" "" DISPLAY=:$dead
 
 [ "$failures" = 0 ] || exit 1
 echo "PASS"

@@ -1,8 +1,9 @@
 // Whole runs of the program in the window under SDL's offscreen driver, on the real clock: keys
 // pushed as SDL events before the start, the answer file compared with the terminal runs of the
 // same keys (tests/e2e/questionnaire.sh, tests/faults/signals.sh), closing the window mid-answer
-// ending as a hangup and SIGUSR1 as itself. Each run is a child process, as the program ends by
-// exiting.
+// ending as a hangup and SIGUSR1 as itself; and on an X server of the test's own (Xvfb) that is
+// killed mid-answer. Each run is a child process, as the program ends by exiting.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,21 +57,65 @@ std::vector<SDL_Event> operator+(std::vector<SDL_Event> a, const std::vector<SDL
 
 constexpr char kAnswerFile[] = "vododara.app";
 
-// How a run is ended once its answer file exists: the window closed, or a signal to the process.
-enum class Ending { kCloseWindow, kSigusr1 };
+// How a run ends: by itself, or once the answer file exists and `after` has passed by a close of
+// the window, a signal to the process or the X server's death.
+enum class Ending { kByItself, kWindowClosed, kSigusr1, kDisplayKilled };
 
-// Runs the program in a child process in a fresh folder with the keys waiting in SDL's queue;
-// once the answer file exists the answers' keys follow (the menu keeps no more than a keyboard
-// buffer's worth), and once endAfter has passed the ending (never, when endAfter
-// is zero). Returns the exit status and the answer file's bytes.
+// An X server of the test's own, on a display number that no other server holds.
+class XServer {
+  public:
+    XServer() {
+        for (int number = 90 + getpid() % 400; number < 1000 && pid_ < 0; ++number) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            if (fs::exists(socket) || fs::exists(lock)) continue;
+            name_ = ":" + std::to_string(number);
+            pid_ = fork();
+            if (pid_ == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+                execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                       "tcp", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int wait = 0; wait < 100 && !fs::exists(socket); ++wait) {
+                int status = 0;
+                if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                    pid_ = -1;  // it did not start (no Xvfb, or the number was taken)
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    }
+    ~XServer() { Kill(); }
+    bool Running() const { return pid_ > 0; }
+    const std::string& Name() const { return name_; }
+    void Kill() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// Runs the program in a child process in a fresh folder with the keys waiting in SDL's queue,
+// under SDL's offscreen driver, or on the X server when one is given; once the answer file
+// exists the answers' keys follow (the menu keeps no more than a keyboard buffer's worth), and
+// once `after` has passed the ending. Returns the exit status and the answer file's bytes.
 struct RunResult {
     int exitStatus = -1;
     std::string answerFile;
 };
 
-RunResult RunInWindow(const std::vector<SDL_Event>& keys, std::chrono::seconds endAfter,
-                      Ending ending = Ending::kCloseWindow,
-                      const std::vector<SDL_Event>& answerKeys = {}) {
+RunResult RunInWindow(const std::vector<SDL_Event>& keys, Ending ending,
+                      std::chrono::seconds after = std::chrono::seconds(0),
+                      const std::vector<SDL_Event>& answerKeys = {}, XServer* server = nullptr) {
     const fs::path folder =
         fs::temp_directory_path() / ("corvo-window-run-" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -78,25 +123,30 @@ RunResult RunInWindow(const std::vector<SDL_Event>& keys, std::chrono::seconds e
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(folder.c_str()) != 0) _exit(100);
-        // The software renderer with no OpenGL beneath it: the software OpenGL's threads are
-        // not instrumented for ThreadSanitizer.
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+        // The window's surface with no OpenGL beneath it: the software OpenGL's threads are not
+        // instrumented for ThreadSanitizer.
+        if (server != nullptr) {
+            setenv("DISPLAY", server->Name().c_str(), 1);
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+        } else {
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        }
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         window::Open();
         for (SDL_Event event : keys) {
             if (SDL_PushEvent(&event) != 1) _exit(101);
         }
-        if (endAfter.count() > 0 || !answerKeys.empty()) {
-            std::thread([endAfter, ending, answerKeys] {
+        const bool endsInside = ending == Ending::kWindowClosed || ending == Ending::kSigusr1;
+        if (endsInside || !answerKeys.empty()) {
+            std::thread([after, ending, endsInside, answerKeys] {
                 struct stat info {};
                 while (stat(kAnswerFile, &info) != 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 }
                 for (SDL_Event event : answerKeys) SDL_PushEvent(&event);
-                if (endAfter.count() == 0) return;
-                std::this_thread::sleep_for(endAfter);
+                if (!endsInside) return;
+                std::this_thread::sleep_for(after);
                 if (ending == Ending::kSigusr1) {
                     kill(getpid(), SIGUSR1);
                     return;
@@ -107,6 +157,14 @@ RunResult RunInWindow(const std::vector<SDL_Event>& keys, std::chrono::seconds e
             }).detach();
         }
         RunProgram();
+    }
+    if (ending == Ending::kDisplayKilled) {
+        int status = 0;
+        while (!fs::exists(folder / kAnswerFile) && waitpid(child, &status, WNOHANG) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::this_thread::sleep_for(after);
+        server->Kill();
     }
     RunResult result;
     int status = 0;
@@ -126,7 +184,7 @@ TEST(WindowRunTest, AWholeQuestionnaireLeavesTheTerminalRunsAnswerFile) {
         keys + std::vector<SDL_Event>{Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RIGHT), Key(SDLK_RETURN)};
     std::vector<SDL_Event> answers = {Key(SDLK_c, KMOD_LCTRL), Key(SDLK_RETURN)};
     for (int i = 0; i < 14; ++i) answers.push_back(Key(SDLK_RETURN));
-    const RunResult run = RunInWindow(keys, std::chrono::seconds(0), Ending::kCloseWindow, answers);
+    const RunResult run = RunInWindow(keys, Ending::kByItself, std::chrono::seconds(0), answers);
     EXPECT_EQ(run.exitStatus, 0);
     const std::string enter = "\r\r\n";
     const std::string expected = "Corvo Writer Application\r\nUser Handle - \x03" + enter + enter +
@@ -144,12 +202,24 @@ TEST(WindowRunTest, AnEndMidAnswerWritesEveryKey) {
                                         Typed("zed") + std::vector<SDL_Event>{Key(SDLK_RETURN)} +
                                         Typed("Qu");
     for (const auto& [ending, exitStatus] :
-         {std::pair{Ending::kCloseWindow, 129}, std::pair{Ending::kSigusr1, 128 + SIGUSR1}}) {
+         {std::pair{Ending::kWindowClosed, 129}, std::pair{Ending::kSigusr1, 128 + SIGUSR1}}) {
         // The texts before the name is answered take about twelve seconds to type out.
-        const RunResult run = RunInWindow(keys, std::chrono::seconds(25), ending);
+        const RunResult run = RunInWindow(keys, ending, std::chrono::seconds(25));
         EXPECT_EQ(run.exitStatus, exitStatus);
         EXPECT_EQ(run.answerFile, "Corvo Artist Application\r\nUser Handle - zed\r\r\nQu");
     }
+}
+
+TEST(WindowRunTest, TheDisplayServerEndingMidAnswerEndsAsAHangupWithEveryKeyWritten) {
+    XServer server;
+    if (!server.Running()) GTEST_SKIP() << "no Xvfb to start";
+    const std::vector<SDL_Event> keys = Typed("p") + std::vector<SDL_Event>{Key(SDLK_RETURN)} +
+                                        Typed("zed") + std::vector<SDL_Event>{Key(SDLK_RETURN)} +
+                                        Typed("Qu");
+    const RunResult run =
+        RunInWindow(keys, Ending::kDisplayKilled, std::chrono::seconds(25), {}, &server);
+    EXPECT_EQ(run.exitStatus, 129);
+    EXPECT_EQ(run.answerFile, "Corvo Artist Application\r\nUser Handle - zed\r\r\nQu");
 }
 
 }  // namespace

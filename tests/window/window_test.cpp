@@ -1,6 +1,6 @@
-// The window realization under SDL's offscreen video driver: the picture against the shared
-// rasterizer, the blink and cursor phases, the 4:3 fit, and the keys the program gets from
-// pushed SDL events.
+// The window realization under SDL's offscreen video driver: the linear scaler, the picture
+// against a whole redraw of the shared rasterizer's frame (after random changes too), the blink
+// and cursor phases, the 4:3 fit, and the keys the program gets from pushed SDL events.
 #include "hosts/window/window.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/raster/raster.h"
+#include "hosts/window/scaler.h"
 #include "platform/display.h"
 #include "platform/host.h"
 #include "screen/images.h"
@@ -32,73 +34,112 @@ Frame Rasterized(const DisplayModel& model, raster::Phase phase) {
     return pixels;
 }
 
+// What a whole redraw of the frame shows in a window of the given size: the picture scaled into
+// its 4:3 rectangle, black bars beside or above and below it.
+Frame WholeRedraw(const Frame& frame, int width, int height) {
+    Frame window(static_cast<std::size_t>(width) * height, 0);
+    const SDL_Rect picture = window::FitFrame(width, height);
+    window::LinearScaler scaler(picture.w, picture.h);
+    scaler.Take(frame.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
+    scaler.Scale({0, 0, picture.w, picture.h}, window.data() + picture.y * width + picture.x,
+                 width);
+    return window;
+}
+
 class WindowTest : public ::testing::Test {
   protected:
-    // The offscreen driver and the software renderer, with unsmoothed scaling: the window's
-    // pixels can then be compared with the rasterizer's. No OpenGL under the window's surface
-    // either: the software OpenGL's own threads are not instrumented for ThreadSanitizer.
+    // The offscreen driver, drawing into the window's surface with no OpenGL beneath it (the
+    // software OpenGL's own threads are not instrumented for ThreadSanitizer).
     static void SetUpTestSuite() {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-        SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
         window::Open();
-        SDL_SetWindowSize(window::Handle(), kWindowWidth, kWindowHeight);
+        Resize(kWindowWidth, kWindowHeight);
+    }
+
+    static void Resize(int width, int height) {
+        SDL_SetWindowSize(window::Handle(), width, height);
+        // The resize reaches the window as an event, which the next draw takes.
+        host::KeyWaiting();
     }
 
     void SetUp() override {
         display_ = StartDisplay();
-        SDL_Event event;
-        while (SDL_PollEvent(&event) == 1) {
-        }
         while (host::KeyWaiting()) host::ReadKey();
         host::TakeCtrlBreak();
     }
 
     DisplayModel display_ = StartDisplay();
 
-    // The window's output, read back: kWindowWidth x kWindowHeight, 0x00RRGGBB.
+    // The window's surface, read back: 0x00RRGGBB, row by row.
     static Frame Shown() {
-        SDL_Renderer* renderer = SDL_GetRenderer(window::Handle());
-        int width = 0;
-        int height = 0;
-        EXPECT_EQ(SDL_GetRendererOutputSize(renderer, &width, &height), 0);
-        EXPECT_EQ(width, kWindowWidth);
-        EXPECT_EQ(height, kWindowHeight);
-        Frame pixels(static_cast<std::size_t>(width) * height);
-        EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
-                                       width * 4),
-                  0)
-            << SDL_GetError();
-        for (uint32_t& p : pixels) p &= 0xFFFFFF;
+        SDL_Surface* surface = SDL_GetWindowSurface(window::Handle());
+        EXPECT_NE(surface, nullptr) << SDL_GetError();
+        if (surface == nullptr) return {};
+        Frame pixels;
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < surface->w; ++x) pixels.push_back(row[x] & 0xFFFFFF);
+        }
         return pixels;
     }
 
-    // The window shows the frame stretched from 400 to 540 rows: each window row is a frame
-    // row, the first row 0, each next one the same row or the one after, the last row 399.
-    // Columns map one to one. (Equal rows of the frame leave several ways: any one will do.)
+    // The window shows exactly what a whole redraw of the frame shows.
     static void ExpectShows(const Frame& shown, const Frame& frame, const std::string& what) {
-        auto sameRow = [&](int y, int source) {
-            const auto s = shown.begin() + y * raster::kFrameWidth;
-            return std::equal(s, s + raster::kFrameWidth,
-                              frame.begin() + source * raster::kFrameWidth);
-        };
-        std::vector<bool> reachable(raster::kFrameHeight, false);
-        reachable[0] = sameRow(0, 0);
-        for (int y = 1; y < kWindowHeight; ++y) {
-            std::vector<bool> next(raster::kFrameHeight, false);
-            bool any = false;
-            for (int s = 0; s < raster::kFrameHeight; ++s) {
-                const bool from = reachable[s] || (s > 0 && reachable[s - 1]);
-                next[s] = from && sameRow(y, s);
-                any = any || next[s];
-            }
-            ASSERT_TRUE(any) << what << ": window row " << y << " follows no frame row";
-            reachable = std::move(next);
-        }
-        EXPECT_TRUE(reachable[raster::kFrameHeight - 1]) << what << ": the last row is missing";
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(window::Handle(), &width, &height);
+        const Frame whole = WholeRedraw(frame, width, height);
+        ASSERT_EQ(shown.size(), whole.size()) << what;
+        const auto differs = std::mismatch(shown.begin(), shown.end(), whole.begin());
+        ASSERT_TRUE(differs.first == shown.end())
+            << what << ": first differing pixel at x " << (differs.first - shown.begin()) % width
+            << ", y " << (differs.first - shown.begin()) / width;
     }
 };
+
+TEST(LinearScalerTest, OneToOneKeepsTheFrameAndUniformStaysUniform) {
+    Frame frame(raster::kFramePixels);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<uint32_t>(i * 2654435761U) & 0xFFFFFF;
+    Frame same(raster::kFramePixels);
+    window::LinearScaler oneToOne(raster::kFrameWidth, raster::kFrameHeight);
+    oneToOne.Take(frame.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
+    oneToOne.Scale({0, 0, raster::kFrameWidth, raster::kFrameHeight}, same.data(),
+                   raster::kFrameWidth);
+    EXPECT_EQ(same, frame);
+
+    const Frame grey(raster::kFramePixels, 0xAAAAAA);
+    for (const auto& [width, height] : {std::pair{1092, 819}, {1440, 1080}, {533, 400}}) {
+        Frame picture(static_cast<std::size_t>(width) * height, 0);
+        window::LinearScaler scaler(width, height);
+        scaler.Take(grey.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
+        scaler.Scale({0, 0, width, height}, picture.data(), width);
+        EXPECT_TRUE(
+            std::all_of(picture.begin(), picture.end(), [](uint32_t p) { return p == 0xAAAAAA; }))
+            << width << " x " << height;
+    }
+}
+
+TEST(LinearScalerTest, DoubleSizeMixesNeighboursByQuarters) {
+    // A white column 1 on black: at twice the size, picture columns 2 and 3 stand a quarter of a
+    // frame pixel off its centre (three quarters white), 1 and 4 three quarters off.
+    Frame frame(raster::kFramePixels, 0);
+    for (int y = 0; y < raster::kFrameHeight; ++y) frame[y * raster::kFrameWidth + 1] = 0xFFFFFF;
+    window::LinearScaler scaler(2 * raster::kFrameWidth, 2 * raster::kFrameHeight);
+    Frame picture(4 * raster::kFramePixels, 0);
+    scaler.Take(frame.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
+    scaler.Scale({0, 0, 2 * raster::kFrameWidth, 2 * raster::kFrameHeight}, picture.data(),
+                 2 * raster::kFrameWidth);
+    const int y = 100 * 2 * raster::kFrameWidth;
+    const std::vector<uint32_t> row(picture.begin() + y, picture.begin() + y + 6);
+    EXPECT_EQ(row, (std::vector<uint32_t>{0, 0x3F3F3F, 0xBFBFBF, 0xBFBFBF, 0x3F3F3F, 0}));
+    // The reach of frame column 1 is picture columns 1 to 4.
+    const SDL_Rect reach = scaler.Reach({1, 10, 1, 1});
+    EXPECT_EQ(reach.x, 1);
+    EXPECT_EQ(reach.w, 4);
+}
 
 TEST(FitFrameTest, LargestCentredFourByThree) {
     struct Case {
@@ -155,7 +196,8 @@ TEST_F(WindowTest, CursorShowsOnItsScanLinesEightFramesOfSixteen) {
         int first, last;  // the cell's dot rows
     };
     // The video BIOS's eight-line shapes cover two dot rows a line; others are dot rows.
-    const Case cases[] = {{6, 7, 12, 15}, {0, 7, 0, 15}, {13, 14, 13, 14}};
+    // The underline's lines 6-7 are the VGA's own underline rows 13-14, row 15 dark.
+    const Case cases[] = {{6, 7, 13, 14}, {0, 7, 0, 14}, {13, 14, 13, 14}};
     for (const Case& c : cases) {
         display_.cursorColumn = 3;
         display_.cursorRow = 2;
@@ -198,6 +240,48 @@ TEST_F(WindowTest, MidFadePaletteReachesThePixels) {
     ExpectShows(shown, Rasterized(display_, {}), "mid-fade");
 }
 
+TEST_F(WindowTest, ChangedCellsShowExactlyAsAWholeRedrawAtEverySize) {
+    // Random changes drawn one after another, each drawn only where cells changed, compared pixel
+    // by pixel with a whole redraw of the same model: cells, blinking cells across phase flips,
+    // the cursor moving and blinking, now and then a palette step. Sizes with the picture wider,
+    // narrower and taller than one to one, and with bars on either side.
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245U + 12345U;
+        return (seed >> 8) % range;
+    };
+    for (const auto& [width, height] :
+         {std::pair{kWindowWidth, kWindowHeight}, {1092, 819}, {1000, 600}, {600, 700}}) {
+        Resize(width, height);
+        display_.cells = kMenuScreen;
+        uint64_t frame = 0;
+        for (int step = 0; step < 60; ++step) {
+            const int changes = 1 + static_cast<int>(next(6));
+            for (int c = 0; c < changes; ++c) {
+                const uint32_t cell = next(kColumns * kRows);
+                display_.cells[cell * 2] = static_cast<uint8_t>(next(256));
+                display_.cells[cell * 2 + 1] = static_cast<uint8_t>(next(256));
+            }
+            if (next(4) == 0) {
+                display_.cursorColumn = static_cast<uint8_t>(1 + next(kColumns));
+                display_.cursorRow = static_cast<uint8_t>(1 + next(kRows));
+                display_.cursorStart = next(3) == 0 ? 0x20 : static_cast<uint8_t>(next(8));
+                display_.cursorEnd = 7;
+            }
+            if (next(10) == 0) display_.dac[kAttributeMap[next(16)]].green = next(64);
+            frame += next(12);
+            window::PresentAt(display_, FrameNs(frame));
+            const raster::Phase phase =
+                raster::EffectivePhase(display_, raster::PhaseAtFrame(frame));
+            ExpectShows(Shown(), Rasterized(display_, phase),
+                        std::to_string(width) + " x " + std::to_string(height) + ", step " +
+                            std::to_string(step));
+            if (HasFatalFailure()) return;
+        }
+    }
+    Resize(kWindowWidth, kWindowHeight);
+}
+
 // Pushes the events and returns every key byte the program can read after them.
 std::vector<int> KeysAfter(const std::vector<SDL_Event>& events) {
     for (SDL_Event event : events) EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
@@ -213,6 +297,13 @@ SDL_Event Key(SDL_Keycode key, Uint16 mod = KMOD_NONE, SDL_Scancode place = SDL_
     event.key.keysym.sym = key;
     event.key.keysym.mod = mod;
     event.key.keysym.scancode = place != SDL_SCANCODE_UNKNOWN ? place : SDL_GetScancodeFromKey(key);
+    return event;
+}
+
+SDL_Event KeyUp(SDL_Keycode key) {
+    SDL_Event event = Key(key);
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
     return event;
 }
 
@@ -280,6 +371,9 @@ TEST_F(WindowTest, KeysReachTheProgramAsThePcGivesThem) {
         {"a dropped text ends at the next key",
          {Key(SDLK_F1), Key(SDLK_b), Text("b")},
          {0, 59, 'b'}},
+        {"a dropped text ends at the key's release (an input method's commit)",
+         {Key(SDLK_RETURN), KeyUp(SDLK_RETURN), Text("\xC3\xA9")},
+         {13, 130}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KeysAfter(c.events), c.keys) << c.what;
@@ -296,7 +390,7 @@ TEST_F(WindowTest, AltEnterAndF11SwitchFullScreenAndGiveNoKey) {
     EXPECT_NE(fullScreen(), before);
     EXPECT_EQ(KeysAfter({Key(SDLK_F11)}), std::vector<int>{});
     EXPECT_EQ(fullScreen(), before);
-    SDL_SetWindowSize(window::Handle(), kWindowWidth, kWindowHeight);
+    Resize(kWindowWidth, kWindowHeight);
 }
 
 }  // namespace
