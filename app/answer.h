@@ -39,7 +39,4 @@ void ReadAnswer();
 void BlankPromptArea();
 void BlankAnswerArea();
 
-// Forgets an open file without writing (for tests that run the program many times).
-void ResetAnswerFile();
-
 }  // namespace corvo

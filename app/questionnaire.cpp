@@ -117,8 +117,8 @@ void RunStep(std::size_t index, const Step& step, const RoleEntries& role) {
 
 }  // namespace
 
-void RunQuestionnaire(int16_t role) {
-    const RoleEntries& entries = kRoles[static_cast<std::size_t>(role & 3)];
+void RunQuestionnaire(Role role) {
+    const RoleEntries& entries = kRoles[RoleIndex(role)];
     for (std::size_t index = 0; index < kScript.size(); ++index) {
         if (Applies(kScript[index].when, entries)) RunStep(index, kScript[index], entries);
     }

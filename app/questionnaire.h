@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -10,8 +11,11 @@
 
 namespace corvo {
 
+// The four roles in menu order; an int16_t as the menu's selection index holds it.
 enum Role : int16_t { kArtist = 0, kWriter = 1, kCoder = 2, kMusician = 3 };
 constexpr int kRoleCount = 4;
+constexpr std::array<Role, kRoleCount> kAllRoles = {kArtist, kWriter, kCoder, kMusician};
+constexpr std::size_t RoleIndex(Role role) { return static_cast<std::size_t>(role); }
 constexpr int kAnswersPerScript = 15;
 // The prompt area's rows (screen/layout.h), which a script answer remembers.
 constexpr int kPromptFirstRow = kPromptArea.firstRow;
@@ -34,11 +38,11 @@ struct RoleScript {
     std::array<ScriptAnswer, kAnswersPerScript> answers{};
 };
 
-// The script of the role (0 to 3), derived from the same steps that RunQuestionnaire runs.
-const RoleScript& ScriptOf(int16_t role);
+// The script of the role, derived from the same steps that RunQuestionnaire runs.
+const RoleScript& ScriptOf(Role role);
 
 // Interviews the applicant for the role, writes the answer file and closes it, and returns with
 // the screen faded out and cleared.
-void RunQuestionnaire(int16_t role);
+void RunQuestionnaire(Role role);
 
 }  // namespace corvo

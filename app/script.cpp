@@ -60,8 +60,6 @@ static_assert(kRoleScripts[kArtist].answers[2].label == "Age - " &&
 
 }  // namespace
 
-const RoleScript& ScriptOf(int16_t role) {
-    return kRoleScripts[static_cast<std::size_t>(role & 3)];
-}
+const RoleScript& ScriptOf(Role role) { return kRoleScripts[RoleIndex(role)]; }
 
 }  // namespace corvo

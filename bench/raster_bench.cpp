@@ -66,10 +66,8 @@ int main(int argc, char** argv) {
                               {"the questionnaire", corvo::kQuestionnaireScreen},
                               {"the goodbye screen", corvo::kGoodbyeScreen}};
     corvo::DisplayModel display{};
-    display.dac = corvo::kVgaPalette;
-    display.cursorStart = 0x20;
     for (const Screen& screen : screens) {
-        display.cells = screen.image;
+        display = corvo::raster::PreviewDisplay(screen.image);
         Measure(screen.name, display, frames);
     }
     std::mt19937 random(1994);

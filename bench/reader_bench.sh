@@ -1,16 +1,23 @@
 #!/bin/sh
-# corvo-read on a group's inbox: 10,000 answer files (copies of the recorded runs of the four
-# roles) read in one call, as text and as JSON, against cat of the same files in the same run.
-# Prints table rows; the best of five runs each, after a warm-up that brings the files into the
-# page cache. Usage: bench/reader_bench.sh CORVO-READ FIXTURES-FOLDER [FILES]
+# corvo-read on a group's inbox: 100,000 answer files (copies of the recorded runs of the four
+# roles) read in one call by the inbox's folder, as text and as JSON, and by their names on
+# standard input, against cat of the same files (through xargs: no one command line holds
+# 100,000 names) in the same run. Prints table rows; the best of five runs each, after a warm-up
+# that brings the files into the page cache. An earlier corvo-read given as BASELINE is run on
+# the same names through xargs, for a row side by side. Usage: bench/reader_bench.sh CORVO-READ
+# FIXTURES-FOLDER [FILES [BASELINE]]
 set -eu
 
 reader=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 fixtures=$(cd "$2" && pwd)
-count=${3:-10000}
+count=${3:-100000}
+baseline=${4:+$(cd "$(dirname "$4")" && pwd)/$(basename "$4")}
 runs=5
-inbox=$(mktemp -d "${TMPDIR:-/tmp}/corvo-read-inbox.XXXXXX")
-trap 'rm -rf "$inbox"' EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/corvo-read-inbox.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+inbox=$work/inbox
+names=$work/names
+mkdir "$inbox"
 
 # The inbox, a quarter of it per role: copies made by splitting a run of one file repeated.
 perRole=$(( (count + 3) / 4 ))
@@ -30,17 +37,18 @@ for role in artist writer coder musician; do
 done
 rm "$inbox/run"
 cd "$inbox"
-"$reader" ./*.app >/dev/null || { echo "corvo-read did not read the inbox whole" >&2; exit 1; }
-bytes=$(cat ./*.app | wc -c)
+ls >"$names"
+"$reader" "$inbox" >/dev/null || { echo "corvo-read did not read the inbox whole" >&2; exit 1; }
+bytes=$(xargs cat <"$names" | wc -c)
 
 # best_ms COMMAND...: the shortest wall time of the runs, in milliseconds with one decimal.
 best_ms() {
-    "$@" >/dev/null 2>&1 || true
+    "$@" >/dev/null 2>&1 <"$names" || true
     best=""
     run=0
     while [ "$run" -lt "$runs" ]; do
         start=$(date +%s%N)
-        "$@" >/dev/null
+        "$@" >/dev/null <"$names"
         end=$(date +%s%N)
         took=$((end - start))
         if [ -z "$best" ] || [ "$took" -lt "$best" ]; then best=$took; fi
@@ -49,16 +57,21 @@ best_ms() {
     echo "$best" | awk '{ printf "%.1f", $1 / 1e6 }'
 }
 
-catMs=$(best_ms cat ./*.app)
-textMs=$(best_ms "$reader" ./*.app)
-jsonMs=$(best_ms "$reader" --json ./*.app)
+catMs=$(best_ms xargs cat)
+textMs=$(best_ms "$reader" "$inbox")
+jsonMs=$(best_ms "$reader" --json "$inbox")
+namesMs=$(best_ms "$reader" -)
+baseMs=""
+if [ -n "$baseline" ]; then baseMs=$(best_ms xargs "$baseline"); fi
 
-row() {  # row MODE MS
-    awk -v mode="$1" -v ms="$2" -v cat="$catMs" -v n="$count" -v bytes="$bytes" 'BEGIN {
-        verdict = ms < 1000 ? "met" : "not met"
-        printf "| reader | corvo-read, %d answer files (%d bytes) in one call, %s (best of 5) | cat of the same files %.1f ms | %.1f ms | %.1f x cat | < 1,000 ms | %s |\n",
-            n, bytes, mode, cat, ms, ms / cat, verdict
+row() {  # row HOW MS
+    awk -v how="$1" -v ms="$2" -v cat="$catMs" -v n="$count" -v bytes="$bytes" 'BEGIN {
+        verdict = ms < 1000 && ms < 0.5 * cat ? "met" : "not met"
+        printf "| reader | corvo-read, %d answer files (%d bytes) in one call, %s (best of 5) | cat of the same files (xargs) %.1f ms | %.1f ms | %.2f x cat | < 1,000 ms and < 0.5 x cat | %s |\n",
+            n, bytes, how, cat, ms, ms / cat, verdict
     }'
 }
-row text "$textMs"
-row JSON "$jsonMs"
+row "the folder, text" "$textMs"
+row "the folder, JSON" "$jsonMs"
+row "names on standard input, text" "$namesMs"
+if [ -n "$baseMs" ]; then row "the earlier corvo-read through xargs, text" "$baseMs"; fi

@@ -18,6 +18,7 @@
 #include "hosts/text/cp437.h"
 #include "screen/console.h"
 #include "screen/images.h"
+#include "tests/support/program_state.h"
 
 namespace {
 
@@ -176,9 +177,7 @@ PathCount gPath;
 // Runs the program from the start to its end on the virtual clock: the device key, the menu
 // until Esc arrives at escAtNs, the exit sequence.
 void MeasurePath(std::string_view deviceKey, uint64_t escAtNs, const std::string& what) {
-    corvo::testhost::Reset();
-    corvo::ResetConsole();
-    corvo::recplayer::Reset();
+    corvo::testsupport::ResetProgram();
     gPath = PathCount{};
     corvo::testhost::OnPresent(
         [](const DisplayModel& model, uint64_t atNs) { gPath.Present(model, atNs); });

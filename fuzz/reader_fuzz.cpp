@@ -1,6 +1,7 @@
 // Fuzzes corvo-read's parser and both outputs with any bytes as an answer file. Checks: the text
 // output holds no byte below 32 but the newline and the JSON none but its closing newline, both
-// are valid UTF-8, and both stay bounded by the input; a complete file has all 15 answers.
+// are valid UTF-8, and both stay bounded by the input; the JSON parses and reads back to the
+// answers read; a complete file has all 15 answers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "reader/application.h"
 #include "reader/output.h"
+#include "tests/reader/json_reads_back.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static Application application;  // reused, as corvo-read reuses it from file to file
     corvo::reader::ReadApplication(std::span(data, size), application);
     if (application.outcome == Outcome::kComplete) Require(application.answerCount == 15);
-    if (application.role < 0 || application.outcome == Outcome::kNotAnswerFile) return 0;
+    if (!application.role || application.outcome == Outcome::kNotAnswerFile) return 0;
 
     std::string text;
     corvo::reader::AppendText("fuzz.app", application, text);
@@ -54,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string json;
     corvo::reader::AppendJson("fuzz.app", application, json);
     CheckShownText(json, true);
+    Require(corvo::reader::JsonMismatch("fuzz.app", application, json).empty());
     Require(json.size() <= kFixedBytes + kBytesPerInputByte * size);
     return 0;
 }

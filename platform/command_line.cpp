@@ -79,7 +79,7 @@ std::string Shown(std::string_view text) {
 std::string Quoted(std::string_view text) { return "'" + Shown(text) + "'"; }
 
 // The values an option accepts, in the order the row lists them.
-std::vector<std::string_view> ValuesOf(const OptionRow& row) {
+std::vector<std::string_view> ValuesOf(const OptionForm& row) {
     std::vector<std::string_view> values;
     std::string_view rest = row.values;
     for (std::size_t bar = rest.find('|'); bar != std::string_view::npos; bar = rest.find('|')) {
@@ -92,10 +92,10 @@ std::vector<std::string_view> ValuesOf(const OptionRow& row) {
 
 // The row a long name stands for: the option of that name, else the one option whose name it
 // begins. Null with the error when there is none or more than one.
-const OptionRow* FindLong(std::span<const OptionRow> table, std::string_view name,
-                          std::string& error) {
-    std::vector<const OptionRow*> begun;
-    for (const OptionRow& row : table) {
+const OptionForm* FindLong(std::span<const OptionForm> table, std::string_view name,
+                           std::string& error) {
+    std::vector<const OptionForm*> begun;
+    for (const OptionForm& row : table) {
         if (row.longName == name) return &row;
         if (!name.empty() && row.longName.starts_with(name)) begun.push_back(&row);
     }
@@ -105,20 +105,28 @@ const OptionRow* FindLong(std::span<const OptionRow> table, std::string_view nam
         error = "unrecognized option " + shown;
     } else {
         error = "option " + shown + " is ambiguous; possibilities:";
-        for (const OptionRow* row : begun) error += " " + Quoted("--" + std::string(row->longName));
+        for (const OptionForm* row : begun)
+            error += " " + Quoted("--" + std::string(row->longName));
     }
     return nullptr;
 }
 
-const OptionRow* FindShort(std::span<const OptionRow> table, char name) {
-    for (const OptionRow& row : table) {
+const OptionForm* FindShort(std::span<const OptionForm> table, char name) {
+    for (const OptionForm& row : table) {
         if (row.shortName != '\0' && row.shortName == name) return &row;
     }
     return nullptr;
 }
 
-// Checks the value against the row and applies the option; the error otherwise.
-std::string Apply(const OptionRow& row, std::string_view value, Options& options) {
+// Notes the option found, by its row in the table.
+void Give(std::span<const OptionForm> table, const OptionForm& row, std::string_view value,
+          Scanned& scanned) {
+    scanned.given.push_back({static_cast<std::size_t>(&row - table.data()), value});
+}
+
+// Checks the value against the row and takes the option; the error otherwise.
+std::string Take(std::span<const OptionForm> table, const OptionForm& row, std::string_view value,
+                 Scanned& scanned) {
     const auto values = ValuesOf(row);
     if (std::find(values.begin(), values.end(), value) == values.end()) {
         std::string error = "invalid argument " + Quoted(value) + " for " +
@@ -128,7 +136,7 @@ std::string Apply(const OptionRow& row, std::string_view value, Options& options
         }
         return error;
     }
-    row.apply(options, value);
+    Give(table, row, value, scanned);
     return {};
 }
 
@@ -136,54 +144,59 @@ std::string Apply(const OptionRow& row, std::string_view value, Options& options
 
 std::span<const OptionRow> OptionTable() { return kOptions; }
 
-ParseResult Parse(std::span<const char* const> arguments, std::span<const OptionRow> table) {
-    ParseResult result;
+Scanned Scan(std::span<const char* const> arguments, std::span<const OptionForm> table,
+             Operands operands) {
+    Scanned result;
     bool optionsEnded = false;
     for (std::size_t index = 0; index < arguments.size() && result.error.empty(); ++index) {
         const std::string_view argument = arguments[index];
         const bool hasNext = index + 1 < arguments.size();
-        const OptionRow* applied = nullptr;
+        const OptionForm* taken = nullptr;
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            result.error = "extra operand " + Quoted(argument);
+            if (operands == Operands::kTaken) {
+                result.operands.push_back(argument);
+            } else {
+                result.error = "extra operand " + Quoted(argument);
+            }
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument.starts_with("--")) {
             const std::string_view body = argument.substr(2);
             const std::size_t equals = body.find('=');
-            const OptionRow* row = FindLong(table, body.substr(0, equals), result.error);
+            const OptionForm* row = FindLong(table, body.substr(0, equals), result.error);
             if (row == nullptr) break;
             const std::string shownName = Quoted("--" + std::string(row->longName));
             if (row->values.empty() && equals != std::string_view::npos) {
                 result.error = "option " + shownName + " doesn't allow an argument";
             } else if (row->values.empty()) {
-                row->apply(result.options, {});
+                Give(table, *row, {}, result);
             } else if (equals != std::string_view::npos) {
-                result.error = Apply(*row, body.substr(equals + 1), result.options);
+                result.error = Take(table, *row, body.substr(equals + 1), result);
             } else if (hasNext) {
-                result.error = Apply(*row, arguments[++index], result.options);
+                result.error = Take(table, *row, arguments[++index], result);
             } else {
                 result.error = "option " + shownName + " requires an argument";
             }
-            applied = row;
+            taken = row;
         } else {
             // A cluster of short options; one that takes a value takes the rest of the cluster
             // or, when nothing is left, the next argument.
             for (std::size_t at = 1; at < argument.size() && result.error.empty(); ++at) {
-                const OptionRow* row = FindShort(table, argument[at]);
+                const OptionForm* row = FindShort(table, argument[at]);
                 if (row == nullptr) {
                     result.error = "invalid option -- " + Quoted(argument.substr(at, 1));
                     break;
                 }
-                applied = row;
+                taken = row;
                 if (row->values.empty()) {
-                    row->apply(result.options, {});
+                    Give(table, *row, {}, result);
                     if (row->endsParsing) break;
                     continue;
                 }
                 if (at + 1 < argument.size()) {
-                    result.error = Apply(*row, argument.substr(at + 1), result.options);
+                    result.error = Take(table, *row, argument.substr(at + 1), result);
                 } else if (hasNext) {
-                    result.error = Apply(*row, arguments[++index], result.options);
+                    result.error = Take(table, *row, arguments[++index], result);
                 } else {
                     result.error =
                         "option requires an argument -- " + Quoted(argument.substr(at, 1));
@@ -191,9 +204,13 @@ ParseResult Parse(std::span<const char* const> arguments, std::span<const Option
                 break;
             }
         }
-        if (result.error.empty() && applied != nullptr && applied->endsParsing) break;
+        if (result.error.empty() && taken != nullptr && taken->endsParsing) break;
     }
     return result;
+}
+
+ParseResult Parse(std::span<const char* const> arguments, std::span<const OptionRow> table) {
+    return ParseWith(arguments, table, Operands::kRefused);
 }
 
 std::string BugReportLines() {

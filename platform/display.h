@@ -13,6 +13,10 @@ constexpr int kRows = 25;
 constexpr int kCellBytes = kColumns * kRows * 2;  // 4,000
 constexpr int kPaletteRegisters = 256;
 
+// The offset of a cell's character byte in the cells, its attribute one after it: column 1-80
+// and row 1-25, as the cursor counts them.
+constexpr int CellOffset(int column, int row) { return ((row - 1) * kColumns + column - 1) * 2; }
+
 // A whole 80 x 25 text screen: character byte then attribute byte per cell, row by row.
 using ScreenImage = std::array<uint8_t, kCellBytes>;
 static_assert(sizeof(ScreenImage) == 4000);

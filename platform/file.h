@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace corvo::file {
 
@@ -31,5 +32,30 @@ int Write(int handle, const uint8_t* bytes, std::size_t count, std::size_t& writ
 
 // Closes the file, which releases its lock.
 int Close(int handle);
+
+// Reading a whole regular file, as the player reads its module and the reader an answer file.
+enum class ReadStatus : uint8_t {
+    kRead,        // bytes holds the whole file
+    kFailed,      // a call failed: error and call say which and why
+    kFolder,      // the name is a folder
+    kNotRegular,  // a named pipe, a device or a socket: refused, never waited on
+    kTooLarge,    // larger than the limit; nothing was read
+    kChanged,     // its size changed while it was read
+};
+struct ReadResult {
+    ReadStatus status = ReadStatus::kRead;
+    int error = 0;          // the operating system's error number with kFailed
+    const char* call = "";  // "open", "fstat", "read" or "close" with kFailed
+};
+
+// The folder that names without one are looked up in: the current folder, unless a folder's own
+// descriptor is given.
+constexpr int kCurrentFolder = -100;
+
+// Reads the file under the name (in folder) into bytes, replacing what they held. The open never
+// waits and takes no controlling terminal; the file is read in one call where the system allows,
+// and a read that returns less than asked ends it.
+ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uint8_t>& bytes,
+                         int folder = kCurrentFolder);
 
 }  // namespace corvo::file

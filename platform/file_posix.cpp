@@ -26,6 +26,10 @@ constexpr int kCreateAttempts = 4;
 constexpr int kBackupAttempts = 100;
 constexpr unsigned long kMaxBackupNumber = 999'999'999;
 
+// The system's write, or what a test put in its place to fail like a full or broken disk.
+using SystemWrite = ssize_t (*)(int fd, const void* bytes, std::size_t count);
+SystemWrite gWrite = ::write;
+
 // Closes a descriptor on a path that already failed; the first error is the one reported.
 int CloseAfter(int fd, int error) {
     close(fd);
@@ -179,7 +183,7 @@ int Create(const char* name, int& handle) {
 int Write(int handle, const uint8_t* bytes, std::size_t count, std::size_t& written) {
     written = 0;
     while (written < count) {
-        const ssize_t n = ::write(handle, bytes + written, count - written);
+        const ssize_t n = gWrite(handle, bytes + written, count - written);
         if (n < 0) {
             if (lifecycle::RetryInterrupted()) continue;
             return errno;
@@ -189,6 +193,52 @@ int Write(int handle, const uint8_t* bytes, std::size_t count, std::size_t& writ
     }
     return 0;
 }
+
+static_assert(kCurrentFolder == AT_FDCWD);
+
+ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uint8_t>& bytes,
+                         int folder) {
+    bytes.clear();
+    const int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {ReadStatus::kFailed, errno, "open"};
+    ReadResult result;
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        result = {ReadStatus::kFailed, errno, "fstat"};
+    } else if (S_ISDIR(info.st_mode)) {
+        result.status = ReadStatus::kFolder;
+    } else if (!S_ISREG(info.st_mode)) {
+        result.status = ReadStatus::kNotRegular;
+    } else if (static_cast<uint64_t>(info.st_size) > maxBytes) {
+        result.status = ReadStatus::kTooLarge;
+    } else {
+        // One byte more than the size tells a file that grew while it was read; a regular file
+        // that returns less than asked has ended.
+        const auto size = static_cast<std::size_t>(info.st_size);
+        bytes.resize(size + 1);
+        std::size_t used = 0;
+        while (used < bytes.size()) {
+            const std::size_t asked = bytes.size() - used;
+            const ssize_t count = read(fd, bytes.data() + used, asked);
+            if (count < 0) {
+                if (lifecycle::RetryInterrupted()) continue;
+                result = {ReadStatus::kFailed, errno, "read"};
+                break;
+            }
+            used += static_cast<std::size_t>(count);
+            if (static_cast<std::size_t>(count) < asked) break;
+        }
+        bytes.resize(used);
+        if (result.status == ReadStatus::kRead && used != size)
+            result.status = ReadStatus::kChanged;
+    }
+    if (close(fd) != 0 && errno != EINTR && result.status == ReadStatus::kRead) {
+        result = {ReadStatus::kFailed, errno, "close"};
+    }
+    return result;
+}
+
+void SetSystemWrite(SystemWrite write) { gWrite = write != nullptr ? write : ::write; }
 
 int Close(int handle) {
     // close is not retried on EINTR: on Linux the descriptor is released either way.

@@ -60,14 +60,14 @@ void ResetEndHooks() {
     gHookCount = 0;
 }
 
+std::span<const std::string> EndNotes() {
+    return std::span<const std::string>(gNotes.data(), static_cast<std::size_t>(gNoteCount));
+}
+
 void AddEndNote(std::string_view note) {
     const auto kept = EndNotes();
     if (std::find(kept.begin(), kept.end(), note) != kept.end()) return;
     if (gNoteCount < kMaxEndNotes) gNotes[gNoteCount++] = std::string(note);
-}
-
-std::span<const std::string> EndNotes() {
-    return std::span<const std::string>(gNotes.data(), static_cast<std::size_t>(gNoteCount));
 }
 
 void SetProgramName(const char* name) { gProgramName = name; }

@@ -21,9 +21,6 @@ void AddEndHook(EndHook hook);
 // Runs every hook once, the last added first. Later calls run nothing more.
 void RunEndHooks();
 
-// Forgets the hooks that ran and the ones waiting (for tests that run the program many times).
-void ResetEndHooks();
-
 // The name that starts every message on standard error: "corvo" unless the executable's entry
 // sets another (corvo-read does). The name must outlive the program (a literal or argv).
 void SetProgramName(const char* name);
@@ -39,8 +36,6 @@ std::span<const std::string> EndNotes();
 // Writes the notes to standard error, each once; the realization calls it after it gave the
 // terminal back. Later calls write nothing more.
 void WriteEndNotes();
-
-void ResetEndNotes();
 
 // Records that a termination signal asked the program to end (async-signal-safe; the first one
 // counts). Loops that retry a system call interrupted by a signal stop retrying once it is set.

@@ -110,23 +110,30 @@ void AppendExtendedKeyName(uint8_t scanCode, std::string& text) {
     text += '>';
 }
 
-int CellOffset(int column, int row) { return (row - 1) * kColumns * 2 + (column - 1) * 2; }
-
 // The rows of the screen that one answer writes on, starting blank.
 class AnswerModel {
   public:
+    AnswerModel() { BlankRows(1, kRows); }
+
+    // Blanks what the last answer wrote (its rows, or the whole screen after a scroll may have
+    // moved them), so each answer starts on a blank screen.
     void Start(uint8_t row) {
-        for (std::size_t i = 0; i < model_.cells.size(); i += 2) {
-            model_.cells[i] = kBlank;
-            model_.cells[i + 1] = kPlainMark;
+        if (lowestRow_ == kRows) {
+            BlankRows(1, kRows);
+        } else if (startRow_ > 0) {
+            BlankRows(startRow_, lowestRow_);
         }
         model_.cursorColumn = kTextColumn;
         model_.cursorRow = row;
         startRow_ = row;
         lowestRow_ = row;
+        rightmostColumn_ = 0;
     }
 
     void Echo(uint8_t character, uint8_t mark) {
+        // A character is written where the cursor stands, so no cell right of the cursor's
+        // rightmost place holds one (a scroll moves rows, never columns).
+        rightmostColumn_ = std::max<int>(rightmostColumn_, model_.cursorColumn);
         model_.attribute = mark;
         WriteCharacter(model_, character);  // the bell rings only on the applicant's machine
         lowestRow_ = std::max<int>(lowestRow_, model_.cursorRow);
@@ -171,11 +178,18 @@ class AnswerModel {
     }
 
   private:
+    void BlankRows(int first, int last) {
+        for (int i = CellOffset(1, first); i < CellOffset(1, last + 1); i += 2) {
+            model_.cells[i] = kBlank;
+            model_.cells[i + 1] = kPlainMark;
+        }
+    }
+
     uint8_t Glyph(int column, int row) const { return model_.cells[CellOffset(column, row)]; }
     uint8_t Mark(int column, int row) const { return model_.cells[CellOffset(column, row) + 1]; }
 
     int LastShownColumn(int row) const {
-        for (int column = kColumns; column >= 1; --column) {
+        for (int column = rightmostColumn_; column >= 1; --column) {
             if (Glyph(column, row) != kBlank) return column;
         }
         return 0;
@@ -204,6 +218,7 @@ class AnswerModel {
     DisplayModel model_{};
     int startRow_ = 0;
     int lowestRow_ = 0;
+    int rightmostColumn_ = 0;  // the cursor's rightmost column in this answer
 };
 
 enum class Match : uint8_t { kYes, kEnded, kNo };
@@ -215,7 +230,7 @@ class Reader {
 
     void Run() {
         if (!ReadTitle()) return;
-        const RoleScript& script = ScriptOf(app_.role);
+        const RoleScript& script = ScriptOf(*app_.role);
         for (int index = 0; index < kAnswersPerScript; ++index) {
             if (!ReadAnswer(script.answers[index], index)) return;
         }
@@ -254,7 +269,7 @@ class Reader {
             return false;
         }
         bool titlePrefix = false;
-        for (int16_t role = 0; role < kRoleCount; ++role) {
+        for (const Role role : kAllRoles) {
             at_ = 0;
             const std::string_view title = ScriptOf(role).title;
             Match match = Expect(title);
@@ -363,14 +378,17 @@ class Reader {
     std::span<const uint8_t> bytes_;
     Application& app_;
     std::size_t at_ = 0;
-    AnswerModel model_;
+    // One model for every file a thread reads: each answer blanks only what the last one wrote.
+    static thread_local AnswerModel model_;
 };
+
+thread_local AnswerModel Reader::model_;
 
 }  // namespace
 
 void ReadApplication(std::span<const uint8_t> bytes, Application& application) {
     application.outcome = Outcome::kNotAnswerFile;
-    application.role = -1;
+    application.role.reset();
     application.answerCount = 0;
     application.keys.clear();
     application.texts.clear();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,7 +37,7 @@ enum class Outcome : uint8_t {
 
 struct Application {
     Outcome outcome = Outcome::kNotAnswerFile;
-    int16_t role = -1;  // 0 to 3 once the title line is known
+    std::optional<Role> role;  // once the title line is known
     // The answers read: every complete one, and a cut-short file's last, unfinished one.
     std::array<Answer, kAnswersPerScript> answers{};
     int answerCount = 0;

@@ -1,13 +1,17 @@
 // corvo-read: reads the answer files that the Corvo Application Generator writes and shows them as
-// text, as JSON, or typed again on the questionnaire screen. Every file named is read; a bad one
-// gets a one-line error on standard error and makes the exit status 1.
-#include <fcntl.h>
+// text, as JSON, or typed again on the questionnaire screen. Every file named is read, a folder
+// stands for the regular files in it, and "-" reads names from standard input; a bad file gets
+// a one-line error on standard error and makes the exit status 1.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "hosts/terminal/terminal.h"
 #include "hosts/window/window.h"
 #include "platform/command_line.h"
+#include "platform/file.h"
 #include "platform/lifecycle.h"
 #include "reader/application.h"
 #include "reader/output.h"
@@ -29,7 +34,9 @@ using namespace corvo::reader;
 constexpr std::string_view kHelp =
     "Usage: corvo-read [--json | --replay [--window]] FILE...\n"
     "Show the answer files of the Corvo Application Generator (vododara.app, sent\n"
-    "in as yourhandle.app) the way the applicants saw their answers.\n"
+    "in as yourhandle.app) the way the applicants saw their answers. A FILE that\n"
+    "is a folder stands for every regular file in it, in name order; a FILE of -\n"
+    "(or --files-from=-) reads the names, one a line, from standard input.\n"
     "\n"
     "Without an option, print for each file its role, then every answer under its\n"
     "label as it stood on the applicant's screen; keys the screen does not show\n"
@@ -43,6 +50,8 @@ constexpr std::string_view kHelp =
     "      --window   with --replay, show it as the PC's screen in a window of its\n"
     "                 own (taken by itself when there is no terminal but a\n"
     "                 graphical display)\n"
+    "      --files-from=-\n"
+    "                 read the names to read from standard input, one a line\n"
     "  -h, --help     display this help and exit\n"
     "  -V, --version  output version information and exit\n"
     "\n"
@@ -55,8 +64,48 @@ constexpr std::string_view kHelp =
     "\n";
 
 // No applicant types this much: a larger file is not an answer file, and is not read into memory.
-constexpr off_t kMaxFileBytes = 4 << 20;
+constexpr std::size_t kMaxFileBytes = 4 << 20;
 constexpr std::size_t kFlushBytes = 1 << 16;
+
+struct ReaderOptions {
+    bool help = false;
+    bool version = false;
+    bool json = false;
+    bool replay = false;
+    bool window = false;
+    bool namesFromInput = false;
+};
+
+constexpr auto kOptions = std::to_array<corvo::command_line::BasicOptionRow<ReaderOptions>>({
+    {.shortName = 'h',
+     .longName = "help",
+     .values = "",
+     .help = "display this help and exit",
+     .endsParsing = true,
+     .apply = [](ReaderOptions& options, std::string_view) { options.help = true; }},
+    {.shortName = 'V',
+     .longName = "version",
+     .values = "",
+     .help = "output version information and exit",
+     .endsParsing = true,
+     .apply = [](ReaderOptions& options, std::string_view) { options.version = true; }},
+    {.longName = "json",
+     .values = "",
+     .help = "one JSON object per file and line",
+     .apply = [](ReaderOptions& options, std::string_view) { options.json = true; }},
+    {.longName = "replay",
+     .values = "",
+     .help = "type each application again on the questionnaire screen",
+     .apply = [](ReaderOptions& options, std::string_view) { options.replay = true; }},
+    {.longName = "window",
+     .values = "",
+     .help = "with --replay, show it as the PC's screen in a window of its own",
+     .apply = [](ReaderOptions& options, std::string_view) { options.window = true; }},
+    {.longName = "files-from",
+     .values = "-",
+     .help = "read the names to read from standard input, one a line",
+     .apply = [](ReaderOptions& options, std::string_view) { options.namesFromInput = true; }},
+});
 
 enum class Mode { kText, kJson, kReplay };
 
@@ -83,44 +132,6 @@ void ReportBad(std::string_view name, std::string_view problem) {
     std::fputs(line.c_str(), stderr);
 }
 
-// Reads a whole regular file; returns what is wrong, or an empty text.
-std::string ReadWholeFile(const char* name, std::vector<uint8_t>& bytes) {
-    // Non-blocking, so that a FIFO under the name cannot hold the reader up before it is refused.
-    const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::strerror(errno);
-    std::string problem;
-    struct stat status {};
-    if (fstat(fd, &status) != 0) {
-        problem = std::strerror(errno);
-    } else if (S_ISDIR(status.st_mode)) {
-        problem = "is a folder";
-    } else if (!S_ISREG(status.st_mode)) {
-        problem = "not a regular file";
-    } else if (status.st_size > kMaxFileBytes) {
-        problem = "not an answer file: larger than 4 MiB";
-    } else {
-        // One byte more than the size tells a file that grew while it was read.
-        bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
-        std::size_t used = 0;
-        while (used < bytes.size()) {
-            const ssize_t count = read(fd, bytes.data() + used, bytes.size() - used);
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) {
-                problem = std::strerror(errno);
-                break;
-            }
-            if (count == 0) break;
-            used += static_cast<std::size_t>(count);
-        }
-        bytes.resize(used);
-        if (problem.empty() && used > static_cast<std::size_t>(status.st_size)) {
-            problem = "changed while it was read";
-        }
-    }
-    close(fd);
-    return problem;
-}
-
 // A wrong command line: the problem, then the help, on standard error (as corvo does).
 int Usage(std::string_view problem) {
     const std::string text = "corvo-read: " + std::string(problem) + "\n" + std::string(kHelp) +
@@ -129,47 +140,184 @@ int Usage(std::string_view problem) {
     return 2;
 }
 
+// The names of the regular files in an open folder (a link counts by what it points to), in
+// their byte order; an empty text, or what is wrong.
+std::string RegularFilesIn(DIR* directory, std::vector<std::string>& names) {
+    errno = 0;
+    while (const dirent* entry = readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat status {};
+            regular = fstatat(dirfd(directory), entry->d_name, &status, 0) == 0 &&
+                      S_ISREG(status.st_mode);
+        }
+        if (regular) names.emplace_back(name);
+        errno = 0;
+    }
+    if (errno != 0) return std::strerror(errno);
+    std::sort(names.begin(), names.end());
+    return {};
+}
+
+// The names on standard input, one a line; empty lines name nothing.
+std::string ReadNames(std::vector<std::string>& names) {
+    std::array<char, 1 << 16> buffer{};
+    std::string line;
+    for (;;) {
+        const ssize_t count = read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return std::strerror(errno);
+        if (count == 0) break;
+        for (const char c : std::string_view(buffer.data(), static_cast<std::size_t>(count))) {
+            if (c != '\n') {
+                line += c;
+            } else if (!line.empty()) {
+                names.push_back(std::move(line));
+                line.clear();
+            }
+        }
+    }
+    if (!line.empty()) names.push_back(std::move(line));
+    return {};
+}
+
+// Reads the answer files one by one into the chosen output.
+class Inbox {
+  public:
+    explicit Inbox(Mode mode) : mode_(mode) {}
+
+    // Reads the file under the name; a folder's regular files when expand allows.
+    void Read(const std::string& name, bool expand) {
+        Take(name, corvo::file::ReadWholeFile(name.c_str(), kMaxFileBytes, bytes_), expand);
+    }
+
+    // Reads the files named on standard input.
+    void ReadNamesFromInput() {
+        std::vector<std::string> names;
+        if (const std::string problem = ReadNames(names); !problem.empty()) {
+            Bad("standard input", problem);
+        }
+        for (const std::string& name : names) Read(name, true);
+    }
+
+    int ExitCode() const { return exitCode_; }
+    std::span<const Application> Replayed() const { return replayed_; }
+
+  private:
+    void Take(const std::string& name, const corvo::file::ReadResult& read, bool expand) {
+        switch (read.status) {
+            case corvo::file::ReadStatus::kRead:
+                Show(name);
+                return;
+            case corvo::file::ReadStatus::kFolder:
+                if (expand) {
+                    ReadFolder(name);
+                } else {
+                    Bad(name, "is a folder");
+                }
+                return;
+            case corvo::file::ReadStatus::kFailed:
+                Bad(name, std::strerror(read.error));
+                return;
+            case corvo::file::ReadStatus::kNotRegular:
+                Bad(name, "not a regular file");
+                return;
+            case corvo::file::ReadStatus::kTooLarge:
+                Bad(name, "not an answer file: larger than 4 MiB");
+                return;
+            case corvo::file::ReadStatus::kChanged:
+                Bad(name, "changed while it was read");
+                return;
+        }
+    }
+
+    // Reads the folder's regular files, each opened in the folder itself, shown under the
+    // folder's name.
+    void ReadFolder(const std::string& folder) {
+        DIR* directory = opendir(folder.c_str());
+        if (directory == nullptr) {
+            Bad(folder, std::strerror(errno));
+            return;
+        }
+        std::vector<std::string> names;
+        if (const std::string problem = RegularFilesIn(directory, names); !problem.empty()) {
+            Bad(folder, problem);
+        }
+        const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+        for (const std::string& name : names) {
+            const corvo::file::ReadResult read =
+                corvo::file::ReadWholeFile(name.c_str(), kMaxFileBytes, bytes_, dirfd(directory));
+            Take(prefix + name, read, false);
+        }
+        closedir(directory);
+    }
+
+    void Bad(std::string_view name, std::string_view problem) {
+        ReportBad(name, problem);
+        exitCode_ = 1;
+    }
+
+    void Show(const std::string& name) {
+        ReadApplication(bytes_, application_);
+        const bool readable = application_.role && application_.outcome != Outcome::kNotAnswerFile;
+        if (readable) {
+            switch (mode_) {
+                case Mode::kText:
+                    if (!firstText_) gOut += '\n';
+                    firstText_ = false;
+                    AppendText(name, application_, gOut);
+                    break;
+                case Mode::kJson:
+                    AppendJson(name, application_, gOut);
+                    break;
+                case Mode::kReplay:
+                    replayed_.push_back(application_);
+                    break;
+            }
+            if (gOut.size() >= kFlushBytes) Flush();
+        }
+        if (application_.outcome != Outcome::kComplete) Bad(name, application_.problem);
+    }
+
+    Mode mode_;
+    std::vector<uint8_t> bytes_;
+    Application application_;
+    std::vector<Application> replayed_;
+    bool firstText_ = true;
+    int exitCode_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     corvo::lifecycle::SetProgramName("corvo-read");
-    Mode mode = Mode::kText;
-    bool window = false;
-    std::vector<const char*> files;
-    bool optionsEnd = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (optionsEnd || argument.empty() || argument[0] != '-' || argument == "-") {
-            files.push_back(argv[i]);
-        } else if (argument == "--") {
-            optionsEnd = true;
-        } else if (argument == "-h" || argument == "--help") {
-            gOut = std::string(kHelp) + corvo::command_line::BugReportLines();
-            Flush();
-            return 0;
-        } else if (argument == "-V" || argument == "--version") {
-            gOut = "corvo-read (Corvo Application Generator) " +
-                   std::string(corvo::build::kVersion) + "\n" +
-                   corvo::command_line::CopyrightLines();
-            Flush();
-            return 0;
-        } else if (argument == "--window") {
-            window = true;
-        } else if (argument == "--json" || argument == "--replay") {
-            const Mode chosen = argument == "--json" ? Mode::kJson : Mode::kReplay;
-            if (mode != Mode::kText && mode != chosen)
-                return Usage("--json and --replay exclude each other");
-            mode = chosen;
-        } else {
-            std::string problem = "unrecognized option '";
-            AppendShownName(argument, problem);
-            return Usage(problem + "'");
-        }
+    namespace cli = corvo::command_line;
+    const std::span<const char* const> arguments =
+        argc > 1 ? std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1))
+                 : std::span<const char* const>();
+    const auto parsed = cli::ParseWith<ReaderOptions>(arguments, kOptions, cli::Operands::kTaken);
+    if (!parsed.error.empty()) return Usage(parsed.error);
+    const ReaderOptions& options = parsed.options;
+    if (options.help) {
+        gOut = std::string(kHelp) + cli::BugReportLines();
+        Flush();
+        return 0;
     }
-    if (files.empty()) return Usage("no file named");
-    if (window && mode != Mode::kReplay) return Usage("--window goes with --replay");
-    ReplayConsole console = window ? ReplayConsole::kWindow : ReplayConsole::kTerminal;
-    if (mode == Mode::kReplay && !window && !corvo::terminal::ControllingTerminalAvailable()) {
+    if (options.version) {
+        gOut = "corvo-read (Corvo Application Generator) " + std::string(corvo::build::kVersion) +
+               "\n" + cli::CopyrightLines();
+        Flush();
+        return 0;
+    }
+    if (options.json && options.replay) return Usage("--json and --replay exclude each other");
+    if (parsed.operands.empty() && !options.namesFromInput) return Usage("no file named");
+    if (options.window && !options.replay) return Usage("--window goes with --replay");
+    const Mode mode = options.json ? Mode::kJson : options.replay ? Mode::kReplay : Mode::kText;
+    ReplayConsole console = options.window ? ReplayConsole::kWindow : ReplayConsole::kTerminal;
+    if (mode == Mode::kReplay && !options.window &&
+        !corvo::terminal::ControllingTerminalAvailable()) {
         if (!corvo::window::DisplayAvailable()) {
             std::fputs("corvo-read: --replay needs a terminal or a graphical display\n", stderr);
             return 1;
@@ -177,43 +325,18 @@ int main(int argc, char** argv) {
         console = ReplayConsole::kWindow;
     }
 
-    int exitCode = 0;
-    std::vector<uint8_t> bytes;
-    Application application;
-    std::vector<Application> replayed;
-    bool firstText = true;
-    for (const char* name : files) {
-        const std::string problem = ReadWholeFile(name, bytes);
-        if (!problem.empty()) {
-            ReportBad(name, problem);
-            exitCode = 1;
-            continue;
-        }
-        ReadApplication(bytes, application);
-        const bool readable =
-            application.role >= 0 && application.outcome != Outcome::kNotAnswerFile;
-        if (readable) {
-            switch (mode) {
-                case Mode::kText:
-                    if (!firstText) gOut += '\n';
-                    firstText = false;
-                    AppendText(name, application, gOut);
-                    break;
-                case Mode::kJson:
-                    AppendJson(name, application, gOut);
-                    break;
-                case Mode::kReplay:
-                    replayed.push_back(application);
-                    break;
-            }
-            if (gOut.size() >= kFlushBytes) Flush();
-        }
-        if (application.outcome != Outcome::kComplete) {
-            ReportBad(name, application.problem);
-            exitCode = 1;
+    Inbox inbox(mode);
+    for (const std::string_view name : parsed.operands) {
+        if (name == "-") {
+            inbox.ReadNamesFromInput();
+        } else {
+            inbox.Read(std::string(name), true);
         }
     }
+    if (options.namesFromInput) inbox.ReadNamesFromInput();
     Flush();
-    if (mode == Mode::kReplay && !replayed.empty()) Replay(replayed, console, exitCode);
+    int exitCode = inbox.ExitCode();
+    if (mode == Mode::kReplay && !inbox.Replayed().empty())
+        Replay(inbox.Replayed(), console, exitCode);
     return exitCode;
 }

@@ -117,7 +117,7 @@ void AppendShownName(std::string_view name, std::string& out) {
 void AppendText(std::string_view fileName, const Application& application, std::string& out) {
     AppendShownName(fileName, out);
     out += ": ";
-    const RoleScript& script = ScriptOf(application.role);
+    const RoleScript& script = ScriptOf(*application.role);
     out += script.title;
     out += '\n';
     for (int index = 0; index < application.answerCount; ++index) {
@@ -148,11 +148,11 @@ void AppendText(std::string_view fileName, const Application& application, std::
 void AppendJson(std::string_view fileName, const Application& application, std::string& out) {
     std::string shown;
     AppendShownName(fileName, shown);
-    const RoleScript& script = ScriptOf(application.role);
+    const RoleScript& script = ScriptOf(*application.role);
     out += "{\"file\":";
     AppendJsonString(shown, out);
     out += ",\"role\":";
-    AppendJsonString(kRoleNames[static_cast<std::size_t>(application.role)], out);
+    AppendJsonString(kRoleNames[RoleIndex(*application.role)], out);
     out += ",\"title\":";
     AppendJsonString(script.title, out);
     out += ",\"complete\":";

@@ -70,7 +70,7 @@ Viewer TypeAnswer(const Application& application, const Answer& answer, uint8_t 
 
 // Shows one application; false when the viewer ended the replay.
 bool ReplayOne(const Application& application) {
-    const RoleScript& script = ScriptOf(application.role);
+    const RoleScript& script = ScriptOf(*application.role);
     ShowScreenImage(kQuestionnaireScreen);
     std::array<std::string_view, kPromptRows> shown{};
     for (int index = 0; index < application.answerCount; ++index) {

@@ -103,7 +103,7 @@ void ShowScreenImage(const ScreenImage& image) { gDisplay.cells = image; }
 
 void PutCellChar(int16_t x, int16_t y, uint8_t character) {
     if (x < 0 || x >= kColumns || y < 0 || y >= kRows) return;
-    gDisplay.cells[y * kColumns * 2 + x * 2] = character;
+    gDisplay.cells[CellOffset(x + 1, y + 1)] = character;
 }
 
 void SetCursorShape(uint8_t startLine, uint8_t endLine) {

@@ -83,7 +83,4 @@ void SetRandomSeed(uint32_t seed);
 // to the redirected stream otherwise.
 void WriteStandardOutput(std::string_view text);
 
-// Puts the console back to its start state (display found at start, no pending deadline).
-void ResetConsole();
-
 }  // namespace corvo

@@ -17,7 +17,4 @@ void FadeIn();
 void RestoreDisplayState();
 void SetCursorVisible(int16_t mode);
 
-// Forgets the snapshot (for tests that run the program many times).
-void ResetDisplaySnapshot();
-
 }  // namespace corvo

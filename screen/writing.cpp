@@ -5,8 +5,6 @@
 namespace corvo {
 namespace {
 
-int CellOffset(int column, int row) { return (row - 1) * kColumns * 2 + (column - 1) * 2; }
-
 void ScrollUp(DisplayModel& display) {
     auto& cells = display.cells;
     for (int i = 0; i < kCellBytes - kColumns * 2; ++i) cells[i] = cells[i + kColumns * 2];

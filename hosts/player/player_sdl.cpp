@@ -4,7 +4,6 @@
 // the device and frees the module. Volumes cross in the volume timeline, the stop in one flag.
 #include <SDL.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include "hosts/player/renderer.h"
 #include "hosts/player/volume_timeline.h"
 #include "platform/data_search.h"
+#include "platform/file.h"
 #include "platform/lifecycle.h"
 #include "platform/player.h"
 
@@ -262,59 +262,37 @@ bool OpenOutput(Playback& playback, int32_t rateHz) {
     return true;
 }
 
-enum class ReadResult { kRead, kFailed, kTooLarge };
-
 // Reads the module file whole. The open never waits (a named pipe under the name is refused,
-// not waited on); what fails is recorded and noted for the end.
-ReadResult ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
-    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const std::string error = std::strerror(errno);
-        FailStart("open(" + name + ")", error, Shown(name) + ": " + error);
-        return ReadResult::kFailed;
-    }
-    ReadResult result = ReadResult::kRead;
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        const std::string error = std::strerror(errno);
-        FailStart("fstat(" + name + ")", error, Shown(name) + ": " + error);
-        result = ReadResult::kFailed;
-    } else if (!S_ISREG(info.st_mode)) {
-        FailStart("open(" + name + ")", "not a regular file",
-                  Shown(name) + " is not a regular file");
-        result = ReadResult::kFailed;
-    } else if (static_cast<uint64_t>(info.st_size) > player::kMaxModuleFileBytes) {
-        FailStart("fstat(" + name + ")", "larger than the player's limit",
-                  Shown(name) + " is larger than the player's limit of " +
-                      std::to_string(player::kMaxModuleFileBytes / (1024 * 1024)) + " MiB");
-        result = ReadResult::kTooLarge;
-    } else {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                const std::string error = std::strerror(errno);
-                FailStart("read(" + name + ")", error, Shown(name) + ": " + error);
-                result = ReadResult::kFailed;
-                break;
-            }
-            if (got == 0) {
-                FailStart("read(" + name + ")", "file ended early",
-                          Shown(name) + " ended while it was read");
-                result = ReadResult::kFailed;
-                break;
-            }
-            done += static_cast<std::size_t>(got);
+// not waited on); what fails is recorded and noted for the end. False when it was not read.
+bool ReadModuleFile(const std::string& name, std::vector<uint8_t>& bytes, uint16_t& status) {
+    const file::ReadResult read =
+        file::ReadWholeFile(name.c_str(), player::kMaxModuleFileBytes, bytes);
+    status = kPlayStatusFileError;
+    switch (read.status) {
+        case file::ReadStatus::kRead:
+            return true;
+        case file::ReadStatus::kFailed: {
+            const std::string error = std::strerror(read.error);
+            FailStart(std::string(read.call) + "(" + name + ")", error, Shown(name) + ": " + error);
+            return false;
         }
+        case file::ReadStatus::kFolder:
+        case file::ReadStatus::kNotRegular:
+            FailStart("open(" + name + ")", "not a regular file",
+                      Shown(name) + " is not a regular file");
+            return false;
+        case file::ReadStatus::kTooLarge:
+            FailStart("fstat(" + name + ")", "larger than the player's limit",
+                      Shown(name) + " is larger than the player's limit of " +
+                          std::to_string(player::kMaxModuleFileBytes / (1024 * 1024)) + " MiB");
+            status = kPlayStatusNoMemory;
+            return false;
+        case file::ReadStatus::kChanged:
+            FailStart("read(" + name + ")", "file changed while it was read",
+                      Shown(name) + " changed while it was read");
+            return false;
     }
-    if (close(fd) != 0 && result == ReadResult::kRead) {
-        const std::string error = std::strerror(errno);
-        FailStart("close(" + name + ")", error, Shown(name) + ": " + error);
-        result = ReadResult::kFailed;
-    }
-    return result;
+    return false;
 }
 
 bool FileNameAccepted(std::string_view fileName) {
@@ -341,14 +319,7 @@ uint16_t LoadForPlayback(Playback& playback, int32_t rateHz, bool loop, std::str
             return kPlayStatusFileError;
         }
         std::vector<uint8_t> bytes;
-        switch (ReadWholeFile(search.found, bytes)) {
-            case ReadResult::kRead:
-                break;
-            case ReadResult::kFailed:
-                return kPlayStatusFileError;
-            case ReadResult::kTooLarge:
-                return kPlayStatusNoMemory;
-        }
+        if (uint16_t status = 0; !ReadModuleFile(search.found, bytes, status)) return status;
         auto loaded = player::LoadModule(bytes, rateHz, loop);
         switch (loaded.result) {
             case player::LoadResult::kLoaded:

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "hosts/raster/vga_font.h"
+#include "hosts/text/cp437.h"
 
 namespace corvo::raster {
 
@@ -22,15 +23,12 @@ constexpr uint8_t kCursorHidden = 0x20;
 constexpr uint8_t kCursorLineMask = 0x1F;
 constexpr uint8_t kBlinkBit = 0x80;
 
-// Bytes whose cell shows no foreground dot at all: blank (0, 32, 255) glyphs.
-constexpr bool IsBlank(uint8_t code) { return code == 0 || code == ' ' || code == 255; }
-
 // The line-drawing glyphs C0h-DFh carry their eighth dot into the ninth column, so that lines
 // and blocks join across cells; every other glyph leaves the ninth column in the background.
 constexpr bool ExtendsIntoNinthColumn(uint8_t code) { return code >= 0xC0 && code <= 0xDF; }
 
 bool CellShowsBlink(uint8_t code, uint8_t attribute) {
-    return (attribute & kBlinkBit) != 0 && !IsBlank(code);
+    return (attribute & kBlinkBit) != 0 && !cp437::IsBlankGlyph(code);
 }
 
 // The cursor cell's offset in the cells, or -1 when the cursor is off the screen.
@@ -39,7 +37,7 @@ int CursorCellOffset(const DisplayModel& display) {
         display.cursorRow > kRows) {
         return -1;
     }
-    return ((display.cursorRow - 1) * kColumns + display.cursorColumn - 1) * 2;
+    return CellOffset(display.cursorColumn, display.cursorRow);
 }
 
 }  // namespace
@@ -136,7 +134,8 @@ void DrawCell(const DisplayModel& display, Phase phase, const Colours& colours,
     const uint8_t attribute = display.cells[cell * 2 + 1];
     const uint32_t background = colours[(attribute >> 4) & 0x07];
     const uint32_t foreground = colours[attribute & 0x0F];
-    const bool hidden = IsBlank(code) || (CellShowsBlink(code, attribute) && !phase.blinkVisible);
+    const bool hidden =
+        cp437::IsBlankGlyph(code) || (CellShowsBlink(code, attribute) && !phase.blinkVisible);
     const Glyph& glyph = kVgaFont[code];
     const bool ninth = ExtendsIntoNinthColumn(code);
     uint32_t* line = pixels + (row * kCellHeight) * kFrameWidth + column * kCellWidth;

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "hosts/raster/vga_font.h"
 #include "platform/display.h"
 
 namespace corvo::raster {
 
 constexpr int kCellWidth = 9;  // eight glyph dots and the ninth column
-constexpr int kCellHeight = 16;
+constexpr int kCellHeight = kGlyphRows;
 constexpr int kFrameWidth = kColumns * kCellWidth;  // 720
 constexpr int kFrameHeight = kRows * kCellHeight;   // 400
 constexpr int kFramePixels = kFrameWidth * kFrameHeight;
@@ -23,6 +24,16 @@ static_assert(kFrameWidth == 720 && kFrameHeight == 400);
 constexpr uint64_t kRefreshHz = 70;
 constexpr uint64_t kTextBlinkHalfFrames = 16;
 constexpr uint64_t kCursorBlinkHalfFrames = 8;
+
+// A screen image as the program shows it at rest: the start-up palette, the cursor hidden. The
+// preview pictures are drawn from it.
+constexpr DisplayModel PreviewDisplay(const ScreenImage& image) {
+    DisplayModel display{};
+    display.cells = image;
+    display.dac = kVgaPalette;
+    display.cursorStart = 0x20;
+    return display;
+}
 
 struct Phase {
     bool blinkVisible = true;   // the foreground of cells with the blink bit is shown

@@ -157,11 +157,11 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
                 state_ = State::kSs3;
             } else if (const uint8_t altScanCode = AltScanCode(byte); altScanCode != 0) {
                 // A terminal sends Alt and a key as Esc and the key in one burst.
-                Extended(altScanCode);
+                keys_.PushExtended(altScanCode);
                 Reset();
             } else {
                 // Esc followed by a byte that starts no sequence: the Esc key, then that key.
-                keys_.push_back(kEsc);
+                keys_.Push(kEsc);
                 Reset();
                 Ground(byte);
             }
@@ -186,14 +186,14 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
             } else if (IsFinal(byte)) {
                 FinishSs3(byte);
             } else {
-                if (pending_.size() == 2) Extended(AltScanCode('O'));
+                if (pending_.size() == 2) keys_.PushExtended(AltScanCode('O'));
                 Reset();
                 Ground(byte);
             }
             break;
         case State::kLinuxFunction:
             if (byte >= 'A' && byte <= 'E') {
-                Extended(kScanFunction[byte - 'A']);
+                keys_.PushExtended(kScanFunction[byte - 'A']);
                 Reset();
             } else if (IsParameter(byte) || IsFinal(byte)) {
                 Reset();
@@ -224,19 +224,11 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
 
 void KeyDecoder::Timeout(uint64_t nowNs) {
     if (!Pending() || nowNs < DeadlineNs()) return;
-    if (state_ == State::kEscape) keys_.push_back(kEsc);
+    if (state_ == State::kEscape) keys_.Push(kEsc);
     // Esc O with nothing after it is no SS3 key but Alt and O.
-    if (state_ == State::kSs3 && pending_.size() == 2) Extended(AltScanCode('O'));
+    if (state_ == State::kSs3 && pending_.size() == 2) keys_.PushExtended(AltScanCode('O'));
     Reset();
 }
-
-uint8_t KeyDecoder::PopKey() {
-    const uint8_t key = keys_.front();
-    keys_.pop_front();
-    return key;
-}
-
-bool KeyDecoder::TakeCtrlBreak() { return std::exchange(ctrlBreak_, false); }
 
 void KeyDecoder::Ground(uint8_t byte) {
     if (byte == kEsc) {
@@ -249,12 +241,12 @@ void KeyDecoder::Ground(uint8_t byte) {
         pending_.assign(1, static_cast<char>(byte));
         state_ = State::kUtf8;
     } else if (byte == 127 || byte == kBackspace) {
-        keys_.push_back(kBackspace);
+        keys_.Push(kBackspace);
     } else if (byte == 0) {
-        Extended(kScanCtrlAt);
+        keys_.PushExtended(kScanCtrlAt);
     } else {
-        if (byte == kCtrlC) ctrlBreak_ = true;
-        keys_.push_back(byte);
+        if (byte == kCtrlC) keys_.MarkCtrlBreak();
+        keys_.Push(byte);
     }
 }
 
@@ -284,7 +276,7 @@ void KeyDecoder::FinishCsi(uint8_t finalByte) {
             scanCode = WithModifier(LetterKey(finalByte), parameters.modifier);
         }
     }
-    if (scanCode != 0) Extended(scanCode);
+    if (scanCode != 0) keys_.PushExtended(scanCode);
     Reset();
 }
 
@@ -293,12 +285,12 @@ void KeyDecoder::FinishSs3(uint8_t finalByte) {
     const Parameters parameters = ReadParameters(std::string_view(pending_).substr(2));
     const int modifier = parameters.number > 0 ? parameters.number : 1;
     if (finalByte == 'M') {
-        if (modifier == 1) keys_.push_back(kEnter);  // the keypad's Enter
+        if (modifier == 1) keys_.Push(kEnter);  // the keypad's Enter
     } else if (const uint8_t arrow = RxvtArrow(finalByte); arrow != 0) {
-        if (modifier == 1) Extended(WithModifier(arrow, kCtrlModifier));
+        if (modifier == 1) keys_.PushExtended(WithModifier(arrow, kCtrlModifier));
     } else if (const uint8_t scanCode = WithModifier(LetterKey(finalByte), modifier);
                scanCode != 0) {
-        Extended(scanCode);
+        keys_.PushExtended(scanCode);
     }
     Reset();
 }
@@ -306,14 +298,9 @@ void KeyDecoder::FinishSs3(uint8_t finalByte) {
 void KeyDecoder::FinishUtf8() {
     if (const std::optional<char32_t> code = utf8::Decode(pending_)) {
         const int byte = cp437::ByteFromUnicode(*code);
-        if (byte >= 0) keys_.push_back(static_cast<uint8_t>(byte));
+        if (byte >= 0) keys_.Push(static_cast<uint8_t>(byte));
     }
     Reset();
-}
-
-void KeyDecoder::Extended(uint8_t scanCode) {
-    keys_.push_back(kExtended);
-    keys_.push_back(scanCode);
 }
 
 void KeyDecoder::Reset() {

@@ -6,9 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
+
+#include "hosts/text/key_queue.h"
 
 namespace corvo::terminal {
 
@@ -29,12 +30,12 @@ class KeyDecoder {
     bool Pending() const { return !pending_.empty(); }
     uint64_t DeadlineNs() const { return lastByteNs_ + kEscapeTimeoutNs; }
 
-    bool KeyWaiting() const { return !keys_.empty(); }
+    bool KeyWaiting() const { return keys_.Waiting(); }
     // The oldest queued key byte; KeyWaiting() must be true.
-    uint8_t PopKey();
+    uint8_t PopKey() { return keys_.Pop(); }
 
     // True once after a Ctrl-C was decoded.
-    bool TakeCtrlBreak();
+    bool TakeCtrlBreak() { return keys_.TakeCtrlBreak(); }
 
   private:
     enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kSkipSequence, kUtf8 };
@@ -43,15 +44,13 @@ class KeyDecoder {
     void FinishCsi(uint8_t finalByte);
     void FinishSs3(uint8_t finalByte);
     void FinishUtf8();
-    void Extended(uint8_t scanCode);
     void Reset();
 
     State state_ = State::kGround;
     std::string pending_;  // bytes of the sequence or character being decoded
     int utf8Needed_ = 0;
     uint64_t lastByteNs_ = 0;
-    std::deque<uint8_t> keys_;
-    bool ctrlBreak_ = false;
+    keys::KeyQueue keys_;
 };
 
 }  // namespace corvo::terminal

@@ -153,7 +153,7 @@ Renderer::Cell Renderer::Resolve(const DisplayModel& model, int index) const {
     const uint8_t character = model.cells[index * 2];
     const uint8_t attribute = model.cells[index * 2 + 1];
     const uint32_t background = colours_[(attribute >> 4) & 0x07];
-    if (character == 0 || character == ' ' || character == 255) {
+    if (cp437::IsBlankGlyph(character)) {
         // 0 shows as a blank just as 32 does.
         return {character == 0 ? uint8_t{' '} : character, kAnyColour, background, false};
     }

@@ -146,11 +146,7 @@ void ErrorStop(int exitCode, std::string_view message) {
 
 namespace testhost {
 
-void Reset() {
-    gState = TestState{};
-    lifecycle::ResetEndHooks();
-    lifecycle::ResetEndNotes();
-}
+void Reset() { gState = TestState{}; }
 
 void TypeKeys(std::string_view bytes) { Enqueue(bytes); }
 

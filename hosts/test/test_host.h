@@ -21,7 +21,8 @@ struct ProgramEnded {
 // Thrown by ReadKey when the script has no more keys (a test that waits forever is a fault).
 struct KeysExhausted {};
 
-// Puts console, clock, keyboard, records and end hooks back to the start state.
+// Puts the test console, its clock, keyboard and records back to the start state (the end hooks
+// and notes are the lifecycle's: testsupport::ResetProgram puts everything back).
 void Reset();
 
 // Keys that wait in the keyboard buffer now, in order. An extended key is two bytes: 0 and its

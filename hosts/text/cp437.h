@@ -70,6 +70,10 @@ constexpr std::array<Utf8Glyph, 256> MakeUtf8Glyphs() {
 // The UTF-8 form of each byte's glyph, for drawing.
 constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = MakeUtf8Glyphs();
 
+// Bytes whose glyph has no foreground dot at all (0, 32 and 255): such a cell shows only its
+// background, in any foreground colour and whether it blinks or not.
+constexpr bool IsBlankGlyph(uint8_t code) { return code == 0 || code == ' ' || code == 255; }
+
 // The byte whose glyph is the character, or -1 when code page 437 has none. A space is 32 (not
 // the blank shown for 0), and the control range is reached only through its symbols.
 constexpr int ByteFromUnicode(char32_t c) {

@@ -1,6 +1,7 @@
 // The keyboard buffer of a realization that translates its own key events: PC key bytes in the
 // order typed (an extended key as 0 and its scan code), and the mark of a Ctrl-Break keystroke.
-// The window's and the browser tab's key translations fill one each.
+// The terminal's key decoder and the window's and the browser tab's key translations fill one
+// each.
 #pragma once
 
 #include <cstddef>

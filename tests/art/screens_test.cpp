@@ -15,10 +15,10 @@ namespace corvo {
 namespace {
 
 uint8_t Glyph(const ScreenImage& image, int row, int column) {
-    return image[((row - 1) * kColumns + column - 1) * 2];
+    return image[CellOffset(column, row)];
 }
 uint8_t Attribute(const ScreenImage& image, int row, int column) {
-    return image[((row - 1) * kColumns + column - 1) * 2 + 1];
+    return image[CellOffset(column, row) + 1];
 }
 
 // The compiled images, in BuiltInScreen order.

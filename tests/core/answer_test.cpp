@@ -58,9 +58,7 @@ TEST_F(AnswerTest, RecordsEchoesAndErasesByTheBackspaceRules) {
          1},
     };
     for (const auto& c : cases) {
-        testhost::Reset();
-        ResetConsole();
-        ResetAnswerFile();
+        testsupport::ResetProgram();
         EXPECT_EQ(Answer(c.keys), c.record) << c.name;
         EXPECT_EQ(RowText(gDisplay, 15, 12, 16), c.screen) << c.name;
         EXPECT_EQ(CursorColumn(), c.column) << c.name;

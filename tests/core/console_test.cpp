@@ -31,16 +31,14 @@ TEST_F(ConsoleTest, WriteTextFollowsTheWritingRules) {
          std::string("\x01\x1b\x00\x09 ", 5)},
     };
     for (const auto& c : cases) {
-        testhost::Reset();
-        ResetConsole();
+        testsupport::ResetProgram();
         MoveCursor(c.startColumn, c.startRow);
         WriteText(c.text);
         EXPECT_EQ(CursorColumn(), c.column) << c.name;
         EXPECT_EQ(CursorRow(), c.row) << c.name;
         EXPECT_EQ(RowText(gDisplay, c.startRow, 1, 5), c.row1) << c.name;
     }
-    testhost::Reset();
-    ResetConsole();
+    testsupport::ResetProgram();
     WriteText('\a');
     EXPECT_EQ(testhost::BellCount(), 1);
 }

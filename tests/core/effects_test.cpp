@@ -97,8 +97,7 @@ TEST_F(EffectsTest, TypeOutStopsBeforeTheBar) {
         {"a|", "a"},
     };
     for (const auto& c : cases) {
-        testhost::Reset();
-        ResetConsole();
+        testsupport::ResetProgram();
         MoveCursor(13, 6);
         TypeOut(MakeShortText(c.text));
         EXPECT_EQ(testing::RowText(gDisplay, 6, 13, 12 + static_cast<int>(c.shown.size()) + 1),
@@ -106,8 +105,7 @@ TEST_F(EffectsTest, TypeOutStopsBeforeTheBar) {
             << c.text;
         EXPECT_EQ(CursorColumn(), 13 + c.shown.size()) << c.text;
     }
-    testhost::Reset();
-    ResetConsole();
+    testsupport::ResetProgram();
     TypeOut(MakeShortText(""));
     EXPECT_EQ(CursorColumn(), 1);
 }

@@ -16,6 +16,7 @@
 #include "platform/lifecycle.h"
 #include "platform/player.h"
 #include "scenario.h"
+#include "tests/support/file_faults.h"
 
 namespace corvo {
 namespace {
@@ -155,6 +156,50 @@ TEST_F(ErrorStopTest, AFullDiskIs101AndKeepsWhatWasStored) {
     EXPECT_EQ(stored.rfind("Corvo Artist Application\r\n", 0), 0u);
     // Room for the whole file: no error.
     EXPECT_EQ(InterviewWithFileLimit(185, answers).first, 0);
+}
+
+// A disk that stores the first write's bytes up to storedBytes and then fails with failure: the
+// answer file's writes meet it through the file layer.
+struct FailingDisk {
+    static inline std::size_t storedBytes = 0;
+    static inline int failure = 0;
+    static inline bool failed = false;
+    static ssize_t Write(int fd, const void* bytes, std::size_t count) {
+        if (!failed && storedBytes > 0) {
+            failed = true;
+            return ::write(fd, bytes, std::min(count, storedBytes));
+        }
+        failed = true;
+        errno = failure;
+        return -1;
+    }
+};
+
+TEST_F(ErrorStopTest, AShortWriteThenAnErrorIs101AndAnErrorAloneIsItsNumber) {
+    struct Case {
+        std::size_t storedBytes;
+        int failure;
+        int code;
+    };
+    const Case cases[] = {
+        {60, EIO, 101},     // part of the buffer stored: a full disk, whatever error follows
+        {60, ENOSPC, 101},  //
+        {0, EIO, EIO},      // nothing stored: the system's own error
+        {0, ENOSPC, 101},   // nothing stored for want of room: a full disk
+        {0, EDQUOT, 101},
+    };
+    for (const Case& c : cases) {
+        StartAfresh();
+        FailingDisk::storedBytes = c.storedBytes;
+        FailingDisk::failure = c.failure;
+        FailingDisk::failed = false;
+        file::SetSystemWrite(FailingDisk::Write);
+        const int code = Run("", std::string(15, '\r'));
+        file::SetSystemWrite(nullptr);
+        EXPECT_EQ(code, c.code) << "stored " << c.storedBytes << ", then error " << c.failure;
+        ExpectMessage(c.code);
+        EXPECT_EQ(ReadFile(kAnswerFileName).size(), c.storedBytes);
+    }
 }
 
 }  // namespace

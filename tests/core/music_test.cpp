@@ -83,9 +83,7 @@ TEST_F(MusicTest, WhatEachOutcomeLeavesOnTheScreen) {
         {"an unknown status writes nothing", 'h', 3, 6, "Select an output device : h"},
     };
     for (const auto& c : cases) {
-        testhost::Reset();
-        ResetConsole();
-        recplayer::Reset();
+        testsupport::ResetProgram();
         SetCtrlBreakCheck(false);
         recplayer::SetPlayStatus(c.status);
         testhost::TypeKeys(std::string(1, c.key));
@@ -104,9 +102,7 @@ TEST_F(MusicTest, FadesStepTheLevelsTenMsApart) {
         uint16_t start, end;
     };
     for (const auto c : {Case{200, 100}, Case{63, 0}}) {
-        testhost::Reset();
-        ResetConsole();
-        recplayer::Reset();
+        testsupport::ResetProgram();
         FadeMusic(c.start, c.end);
         const auto steps = CallsOf(Call::kSetVolumes);
         ASSERT_EQ(steps.size(), static_cast<std::size_t>(c.start - c.end)) << c.start;

@@ -34,7 +34,7 @@ std::string Repeat(const std::string& s, int n) {
 class QuestionnaireTest : public testing::ProgramTest {
   protected:
     // Runs one role's questionnaire with the keys typed ahead; returns the exit code.
-    int Interview(int16_t role, const std::string& keys) {
+    int Interview(Role role, const std::string& keys) {
         SetCtrlBreakCheck(false);
         SaveDisplayState();
         testhost::TypeKeys(keys);
@@ -44,7 +44,7 @@ class QuestionnaireTest : public testing::ProgramTest {
             ExitSequence();
         });
     }
-    static inline int16_t role_ = 0;
+    static inline Role role_ = kArtist;
 };
 
 TEST_F(QuestionnaireTest, EveryRoleAnsweredWithEnterAloneLeavesItsFile) {
@@ -73,7 +73,7 @@ TEST_F(QuestionnaireTest, EveryRoleAnsweredWithEnterAloneLeavesItsFile) {
         kEnterAnswer + "Affils - " + kEnterAnswer + "Self Rating - " + kEnterAnswer +
         "Comments - \r\n" + Repeat(kEnterAnswer, 5);
     struct Case {
-        int16_t role;
+        Role role;
         const std::string& file;
         std::size_t bytes;
     };
@@ -114,7 +114,7 @@ TEST_F(QuestionnaireTest, AnInterviewWithEveryKindOfKeystroke) {
 
 TEST_F(QuestionnaireTest, TheArtistsAnswersAreBlankedBeforeQuestionA) {
     // What rows 15 to 20 show when the first character of question A appears on row 9.
-    auto answersWhileQuestionA = [this](int16_t role) {
+    auto answersWhileQuestionA = [this](Role role) {
         std::vector<std::string> rows;
         testhost::OnPresent([&rows](const DisplayModel& d, uint64_t) {
             if (rows.empty() && RowText(d, 9, 13, 20) == "How many") {
@@ -128,7 +128,7 @@ TEST_F(QuestionnaireTest, TheArtistsAnswersAreBlankedBeforeQuestionA) {
     ASSERT_EQ(artist.size(), 6u);
     for (const auto& row : artist) EXPECT_EQ(row, "        ");
 
-    for (int16_t role : {kWriter, kCoder, kMusician}) {
+    for (const Role role : {kWriter, kCoder, kMusician}) {
         StartAfresh();
         const auto rows = answersWhileQuestionA(role);
         ASSERT_EQ(rows.size(), 6u) << "role " << role;
@@ -163,7 +163,7 @@ TEST_F(QuestionnaireTest, TheClosingMessageAndTheCloseAfterItsPause) {
 }
 
 TEST_F(QuestionnaireTest, TheClosingLinesNameTheBoardPerRoleInsideTheFrame) {
-    const std::pair<int16_t, std::string> cases[] = {
+    const std::pair<Role, std::string> cases[] = {
         {kArtist, kBoardLine + "..Or send it to:"},
         {kWriter, kBoardLine + ".. Or send it to:"},
         {kCoder, kBoardLine + ".. Or email it to:"},

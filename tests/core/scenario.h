@@ -15,6 +15,7 @@
 #include "platform/display.h"
 #include "screen/console.h"
 #include "screen/fader.h"
+#include "tests/support/program_state.h"
 
 namespace corvo::testing {
 
@@ -65,11 +66,7 @@ class ProgramTest : public ::testing::Test {
     // Everything the program touches back at the start and the test's folder emptied: for a
     // table of whole runs inside one test, each in the same folder.
     void StartAfresh() {
-        ResetAnswerFile();
-        testhost::Reset();
-        ResetConsole();
-        recplayer::Reset();
-        ResetDisplaySnapshot();
+        testsupport::ResetProgram();
         for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
             std::filesystem::remove_all(entry.path());
         }

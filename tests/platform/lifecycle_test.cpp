@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/program_state.h"
+
 namespace corvo::lifecycle {
 namespace {
 

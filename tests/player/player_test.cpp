@@ -15,12 +15,14 @@
 #include <future>
 #include <thread>
 
+#include "hosts/player/output_character.h"
 #include "hosts/player/player_state.h"
 #include "hosts/player/renderer.h"
 #include "hosts/test/test_host.h"
 #include "music/device_menu.h"
 #include "platform/lifecycle.h"
 #include "tests/player/module_files.h"
+#include "tests/support/program_state.h"
 
 namespace corvo {
 namespace {
@@ -39,6 +41,8 @@ class Player : public ::testing::Test {
   protected:
     void SetUp() override {
         testhost::Reset();
+        lifecycle::ResetEndHooks();
+        lifecycle::ResetEndNotes();
         testhost::SetStandardOutputIsDisplay(false);
         SetVolumes(255, 255, 255, 255);
     }
@@ -49,6 +53,15 @@ class Player : public ::testing::Test {
         unsetenv("SDL_DISKAUDIODELAY");
     }
     static void UseDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
+    // SDL's disk driver writes what the callback renders into the capture, as fast as it can;
+    // the module is ready in the current folder.
+    void CaptureInto(const fs::path& capture) {
+        UseDriver("disk");
+        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        PlayerInit();
+        WriteFile(folder_.Path(), kModule, CommittedModule());
+    }
 
     TemporaryFolder folder_;
 };
@@ -246,11 +259,7 @@ TEST_F(Player, EachDeviceIsHeardFadesToSilenceAndStops) {
     for (const uint16_t device : {kDeviceSoundBlaster, kDevicePcSpeaker}) {
         SCOPED_TRACE(device == kDevicePcSpeaker ? "PC speaker" : "Sound Blaster");
         const fs::path capture = folder_.Path() / ("capture" + std::to_string(device) + ".raw");
-        UseDriver("disk");
-        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
-        PlayerInit();
-        WriteFile(folder_.Path(), kModule, CommittedModule());
+        CaptureInto(capture);
         SetVolumes(255, 255, 255, 255);
         uint16_t status = 99;
         PlayModule(status, device, kRateHz, 0, kLoop, kModule);
@@ -273,16 +282,61 @@ TEST_F(Player, EachDeviceIsHeardFadesToSilenceAndStops) {
     }
 }
 
+// The volumes' contract as the device hears it: volume v plays every channel at v/256 of the
+// module's own level (255 is a hair below full, 128 exactly half). The capture's first second
+// against the module rendered here at that gain and shaped as the Sound Blaster does; the two
+// may part only where a sum rounds across an 8-bit step, a sample in many hundreds.
+TEST_F(Player, AVolumeIsThatManyTwoHundredFiftySixthsOfTheModule) {
+    const std::size_t frames = kRateHz;
+    for (const uint16_t volume : {255, 128, 64}) {
+        SCOPED_TRACE("volume " + std::to_string(volume));
+        const fs::path capture = folder_.Path() / ("volume" + std::to_string(volume) + ".raw");
+        CaptureInto(capture);
+        SetVolumes(volume, volume, volume, volume);
+        uint16_t status = 99;
+        PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
+        ASSERT_EQ(status, kPlayStatusPlaying) << player::LastPlayerFailure();
+        // SDL's audio thread writes silence while the device is still paused after its open: the
+        // capture begins where the music does, at its first sound, as the render below does.
+        const std::size_t silenceFrames = 8 * player::kOutputBufferFrames;
+        ASSERT_TRUE(WaitForCapture(capture, (silenceFrames + frames) * 2));
+        StopMusic();
+        lifecycle::RunEndHooks();
+        std::vector<int16_t> heard = Samples(capture, 0, (silenceFrames + frames) * 2);
+        heard.erase(heard.begin(), std::find_if(heard.begin(), heard.end(),
+                                                [](int16_t sample) { return sample != 0; }));
+        ASSERT_GE(heard.size(), frames);
+        heard.resize(frames);
+
+        const std::vector<uint8_t> module = CommittedModule();
+        auto loaded = player::LoadModule(module, kRateHz, true);
+        ASSERT_EQ(loaded.result, player::LoadResult::kLoaded) << loaded.failure;
+        const float gain = static_cast<float>(volume) / 256.0f;
+        std::vector<float> mix(silenceFrames + frames);
+        loaded.renderer->Render({gain, gain, gain, gain}, mix);
+        std::vector<int16_t> expected(mix.size());
+        player::OutputShaper(player::OutputCharacter::kSoundBlaster, kRateHz).Shape(mix, expected);
+        expected.erase(expected.begin(), std::find_if(expected.begin(), expected.end(),
+                                                      [](int16_t sample) { return sample != 0; }));
+        expected.resize(frames);
+
+        ASSERT_EQ(heard.size(), expected.size());
+        std::size_t parted = 0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            ASSERT_LE(std::abs(heard[i] - expected[i]), 256) << "sample " << i;
+            parted += heard[i] != expected[i];
+        }
+        EXPECT_GT(Peak(expected), 4 * 256) << "the module is not heard";
+        EXPECT_LE(parted, frames / 500) << parted << " samples differ";
+    }
+}
+
 // SDL's close waits for its audio thread, which sleeps two buffers to drain; StopMusic must not
 // wait for it. Holding the device's lock stalls the audio thread and any close, so a StopMusic
 // that closed the device itself could not return until the lock is given back.
 TEST_F(Player, StopMusicSilencesAtOnceAndTheEndHookFinishesTheRelease) {
     const fs::path capture = folder_.Path() / "capture.raw";
-    UseDriver("disk");
-    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
-    PlayerInit();
-    WriteFile(folder_.Path(), kModule, CommittedModule());
+    CaptureInto(capture);
     uint16_t status = 99;
     PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
     ASSERT_EQ(status, kPlayStatusPlaying) << player::LastPlayerFailure();

@@ -32,10 +32,7 @@ TEST(Previews, CommittedPicturesAreTheRasterizersPixels) {
         ASSERT_EQ(image.width, static_cast<png_uint_32>(kFrameWidth)) << path;
         ASSERT_EQ(image.height, static_cast<png_uint_32>(kFrameHeight)) << path;
 
-        DisplayModel display{};
-        display.cells = c.image;
-        display.dac = kVgaPalette;
-        display.cursorStart = 0x20;
+        const DisplayModel display = PreviewDisplay(c.image);
         std::vector<uint32_t> pixels(kFramePixels);
         RasterizeFrame(display, Phase{}, pixels.data());
         int wrong = 0;

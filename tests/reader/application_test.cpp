@@ -14,8 +14,11 @@
 #include "app/questionnaire.h"
 #include "hosts/text/cp437.h"
 #include "platform/host.h"
+#include "platform/key_codes.h"
+#include "reader/output.h"
 #include "scenario.h"
 #include "screen/fader.h"
+#include "tests/reader/json_reads_back.h"
 
 namespace corvo {
 namespace {
@@ -108,13 +111,12 @@ std::string ScreenText(const DisplayModel& before, const DisplayModel& after, in
 class RoundTripTest : public testing::ProgramTest {};
 
 TEST_F(RoundTripTest, TheReaderGivesEachAnswerAsTheScreenShowedIt) {
-    for (int16_t role = 0; role < kRoleCount; ++role) {
+    for (const Role role : kAllRoles) {
         StartAfresh();
         // Each role answers the scripts from a different start, so every script meets other rows.
         std::vector<const Script*> scripts;
         for (std::size_t i = 0; i < kScripts.size(); ++i) {
-            scripts.push_back(
-                &kScripts[(i + 4 * static_cast<std::size_t>(role)) % kScripts.size()]);
+            scripts.push_back(&kScripts[(i + 4 * RoleIndex(role)) % kScripts.size()]);
         }
         // The screen as each answer began and as the first moment after its last keystroke.
         std::array<DisplayModel, kAnswersPerScript> before{}, after{};
@@ -129,7 +131,7 @@ TEST_F(RoundTripTest, TheReaderGivesEachAnswerAsTheScreenShowedIt) {
         });
         SetCtrlBreakCheck(false);
         SaveDisplayState();
-        static int16_t runRole = 0;
+        static Role runRole = kArtist;
         runRole = role;
         testhost::RunToEnd([] { RunQuestionnaire(runRole); });
         ASSERT_EQ(captured, static_cast<std::size_t>(kAnswersPerScript)) << "role " << role;
@@ -239,6 +241,30 @@ TEST(ReaderVerdictTest, ACutShortAnswerKeepsWhatWasTyped) {
     ASSERT_EQ(application.answerCount, 1);
     EXPECT_EQ(application.TextOf(application.answers[0]), "rave");
     EXPECT_EQ(application.answers[0].end, AnswerEnd::kCutShort);
+}
+
+// Every byte that JSON must escape, in an answer and in the file's name: the quote, the backslash
+// and every control byte (Backspace with the erase the program records after it). The line must
+// parse as JSON and read back to the answers.
+TEST(ReaderJsonTest, EscapesReadBackAsTheyWereTyped) {
+    std::string typed = "a\\b\"c\\n";
+    for (int key = 1; key < 32; ++key) {
+        if (key != keycodes::kEnter) typed += static_cast<char>(key);
+        if (key == keycodes::kBackspace) typed += " \b";
+    }
+    typed += "\x7f\\";
+    const std::string file = WriterFile(typed + "\r");
+    Application application;
+    reader::ReadApplication(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()),
+                            application);
+    ASSERT_EQ(application.outcome, Outcome::kComplete) << application.problem;
+    const std::string text(application.TextOf(application.answers[0]));
+    ASSERT_NE(text.find("a\\b\"c\\n"), std::string::npos) << text;
+    for (const std::string_view name : {"inbox/raven.app", "in\\box\"\t\x1b.app"}) {
+        std::string line;
+        reader::AppendJson(name, application, line);
+        EXPECT_EQ(reader::JsonMismatch(name, application, line), "") << line;
+    }
 }
 
 }  // namespace

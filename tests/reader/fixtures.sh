@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # corvo-read on the committed answer files of real runs (one per role, one cut short by SIGTERM)
 # and on a file that is none: text and JSON against the expected outputs, the one-line errors on
-# standard error, exit status 1 because two files are bad; a FIFO, a folder and a missing file
-# named; the command line's help, version and errors.
+# standard error, exit status 1 because two files are bad; a FIFO and a missing file named; a
+# folder and names on standard input; the command line's help, version and errors.
 # Usage: fixtures.sh CORVO-READ FIXTURES-FOLDER
 set -u
 reader=$(readlink -f "$1")
@@ -30,16 +30,38 @@ check "text errors" expected.err "$out/text.err"
 check json expected.json "$out/json"
 check "json errors" expected.err "$out/json.err"
 
-# A FIFO is refused at once (never waited on), a folder and a missing file are named; the whole
-# file after them is still read.
+# A backslash, a quote and every control byte typed in an answer: escaped so that the line is
+# JSON and reads back to what was typed (the parsing is the unit test's; this pins the bytes).
+"$reader" --json controls.app >"$out/controls.json" ||
+    { echo "FAIL: controls.app: the exit status is not 0"; fail=1; }
+check "json of controls.app" expected-controls.json "$out/controls.json"
+
+# A FIFO is refused at once (never waited on) and a missing file is named; the whole file after
+# them is still read.
 mkfifo "$out/inbox.fifo"
-timeout 10 "$reader" "$out/inbox.fifo" "$out" missing.app artist.app >"$out/others" 2>"$out/others.err"
-[ $? = 1 ] || { echo "FAIL: a FIFO, a folder and a missing file: the exit status is not 1"; fail=1; }
-printf '%s\n' "corvo-read: $out/inbox.fifo: not a regular file" "corvo-read: $out: is a folder" \
+timeout 10 "$reader" "$out/inbox.fifo" missing.app artist.app >"$out/others" 2>"$out/others.err"
+[ $? = 1 ] || { echo "FAIL: a FIFO and a missing file: the exit status is not 1"; fail=1; }
+printf '%s\n' "corvo-read: $out/inbox.fifo: not a regular file" \
     "corvo-read: missing.app: No such file or directory" >"$out/others.expected"
-check "the errors for a FIFO, a folder and a missing file" "$out/others.expected" "$out/others.err"
+check "the errors for a FIFO and a missing file" "$out/others.expected" "$out/others.err"
 "$reader" artist.app >"$out/artist" || { echo "FAIL: a whole file's exit status is not 0"; fail=1; }
 check "the whole file after them" "$out/artist" "$out/others"
+
+# A folder is its regular files in name order (a FIFO, a subfolder and a link to a folder in it
+# are passed over, a link to a file is read); names come from standard input with "-" and with
+# --files-from=-, in their place among the other names.
+inbox="$out/inbox"
+mkdir -p "$inbox/sub.app" && mkfifo "$inbox/a.fifo" && ln -s "$inbox/sub.app" "$inbox/d.app"
+cp writer.app "$inbox/b.app" && cp coder.app "$inbox/B.app" && ln -s "$PWD/artist.app" "$inbox/c.app"
+"$reader" --json "$inbox/B.app" "$inbox/b.app" "$inbox/c.app" >"$out/named.json"
+"$reader" --json "$inbox" >"$out/folder.json" ||
+    { echo "FAIL: a folder of answer files: the exit status is not 0"; fail=1; }
+check "a folder" "$out/named.json" "$out/folder.json"
+printf '%s\n' "$inbox/B.app" "" "$inbox/b.app" | "$reader" --json - "$inbox/c.app" >"$out/stdin.json"
+check "names on standard input" "$out/named.json" "$out/stdin.json"
+printf '%s\n' "$inbox/b.app" "$inbox/c.app" | "$reader" --json --files-from=- "$inbox/B.app" \
+    >"$out/files-from.json"
+check "--files-from=-" "$out/named.json" "$out/files-from.json"
 
 # The command line: help and version succeed, the help within 79 columns and ending with the
 # bug-report and home-page lines, the version in the whole GNU form; a wrong line is exit status
@@ -54,7 +76,8 @@ tail -n 2 "$out/help" | head -n 1 | grep -q '^Report bugs to: ' &&
 head -n 1 "$out/version" | grep -q '^corvo-read (Corvo Application Generator) [0-9]' &&
     tail -n 1 "$out/version" | grep -qx 'There is NO WARRANTY, to the extent permitted by law.' ||
     { echo "FAIL: --version: $(cat "$out/version")"; fail=1; }
-for line in "--bogus artist.app" "" "--json --replay artist.app" "--window artist.app"; do
+for line in "--bogus artist.app" "" "--json --replay artist.app" "--window artist.app" \
+    "--files-from=names.txt"; do
     # shellcheck disable=SC2086  # the words of the line are the arguments
     "$reader" $line >"$out/usage.out" 2>"$out/usage"
     [ $? = 2 ] && head -n 1 "$out/usage" | grep -q '^corvo-read: ' &&

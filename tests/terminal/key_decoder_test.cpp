@@ -237,12 +237,16 @@ TEST(KeyDecoder, UnknownBrokenAndInvalidInputIsDropped) {
     for (const Case& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.name;
 }
 
+// An Esc alone is the Esc key once 50 ms pass with nothing after it: written out here, not read
+// from the decoder, so that a changed timeout fails.
+constexpr uint64_t kEscAloneAfterNs = 50 * kMs;
+
 TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
     KeyDecoder decoder;
     decoder.Feed(0x1b, 100 * kMs);
     EXPECT_TRUE(decoder.Pending());
-    EXPECT_EQ(decoder.DeadlineNs(), 100 * kMs + KeyDecoder::kEscapeTimeoutNs);
-    decoder.Timeout(100 * kMs + KeyDecoder::kEscapeTimeoutNs - 1);
+    EXPECT_EQ(decoder.DeadlineNs(), 100 * kMs + kEscAloneAfterNs);
+    decoder.Timeout(100 * kMs + kEscAloneAfterNs - 1);
     EXPECT_FALSE(decoder.KeyWaiting());
     decoder.Timeout(decoder.DeadlineNs());
     EXPECT_EQ(Drain(decoder), "\x1b");

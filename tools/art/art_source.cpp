@@ -129,12 +129,8 @@ class Rules {
 
     std::vector<std::string> Errors() && { return std::move(errors_); }
 
-    uint8_t Glyph(int row, int column) const {
-        return image_[((row - 1) * kColumns + column - 1) * 2];
-    }
-    uint8_t Attribute(int row, int column) const {
-        return image_[((row - 1) * kColumns + column - 1) * 2 + 1];
-    }
+    uint8_t Glyph(int row, int column) const { return image_[CellOffset(column, row)]; }
+    uint8_t Attribute(int row, int column) const { return image_[CellOffset(column, row) + 1]; }
     std::string Text(int row, int first, int last) const {
         std::string text;
         for (int column = first; column <= last; ++column) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/raster/vga_font.h"
 #include "hosts/text/cp437.h"
 #include "tools/art/psf_font.h"
 
@@ -19,10 +20,10 @@ namespace {
 
 using corvo::art::PsfFont;
 
-constexpr int kGlyphRows = 16;
+using corvo::raster::kGlyphRows;
 
-// Bytes 0, 32 and 255 draw nothing whatever a font holds.
-constexpr bool DrawsNothing(int code) { return code == 0 || code == ' ' || code == 255; }
+// The blank glyphs draw nothing whatever a font holds.
+bool DrawsNothing(int code) { return corvo::cp437::IsBlankGlyph(static_cast<uint8_t>(code)); }
 
 // The console fonts file the two pointers 10h and 11h under the triangles that Unicode also
 // gives them; a glyph is looked up under these when a font lacks its usual character.

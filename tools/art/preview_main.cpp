@@ -29,11 +29,7 @@ int main(int argc, char** argv) {
     for (const auto& message : parsed.errors) std::cerr << argv[1] << ": " << message << "\n";
     if (!parsed.errors.empty()) return 1;
 
-    // The screen as the program shows it: in the start-up palette, the cursor hidden.
-    corvo::DisplayModel display{};
-    display.cells = parsed.image;
-    display.dac = corvo::kVgaPalette;
-    display.cursorStart = 0x20;
+    const corvo::DisplayModel display = corvo::raster::PreviewDisplay(parsed.image);
     std::vector<uint32_t> pixels(corvo::raster::kFramePixels);
     corvo::raster::RasterizeFrame(display, corvo::raster::Phase{}, pixels.data());
     std::string error;
