@@ -19,6 +19,17 @@ wait_for_pane_as_before() {
     done
 }
 
+# wait_for_settings_as_before SECS: waits until the pane's settings are the shell's again (the
+# stop writes the screen back first, then the settings).
+wait_for_settings_as_before() {
+    local deadline=$((SECONDS + $1)) tty
+    tty=$(e2e_tmux display-message -p -t e2e '#{pane_tty}')
+    while [ "$(stty -g -F "$tty")" != "$SETTINGS_BEFORE" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || break
+        sleep 0.1
+    done
+}
+
 e2e_setup
 case "${2:-}" in
     dumb)
@@ -33,6 +44,7 @@ case "${2:-}" in
         fault_to_menu
         kill -s TSTP "$(e2e_pid)" || e2e_fail "kill -s TSTP failed"
         wait_for_pane_as_before 20
+        wait_for_settings_as_before 20
         fault_expect_settings_as_before
         e2e_exited && e2e_fail "the program ended on the stop"
         kill -s CONT "$(e2e_pid)" || e2e_fail "kill -s CONT failed"

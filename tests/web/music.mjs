@@ -1,6 +1,7 @@
 // The music in the page's AudioWorklet: the module's first 10 s on each device, rendered in the
 // worklet at 10,000 Hz, sample for sample the native player's output of the same device (captured
-// through SDL's disk driver by the benchmark's device_capture).
+// through SDL's disk driver by the benchmark's device_capture). The disk driver may write silence
+// before the device starts (a loaded machine); both are compared from their first sound.
 // Usage: node music.mjs --site <folder> --npm <folder> --capture <device_capture>
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -18,10 +19,10 @@ try {
   const page = await web.open(run);
   for (const device of ['speaker', 'blaster']) {
     const raw = path.join(folder, `${device}.raw`);
-    const captured = spawnSync(capture, [path.join(run.site, 'vododara.dat'), device, '10', raw],
+    const captured = spawnSync(capture, [path.join(run.site, 'vododara.dat'), device, '11', raw],
                                {encoding: 'utf8'});
     if (captured.status !== 0) web.fail(`device_capture ${device}: ${captured.stderr}`);
-    const native = new Int16Array(fs.readFileSync(raw).buffer.slice(0, kSamples * 2));
+    const native = new Int16Array(fs.readFileSync(raw).buffer.slice(0, (kSamples + kRateHz) * 2));
 
     const rendered = await page.evaluate(async ({pcSpeaker, samples, rateHz}) => {
       self.corvoMusicRecorded = null;
@@ -35,19 +36,26 @@ try {
     }, {pcSpeaker: device === 'speaker', samples: kSamples, rateHz: kRateHz});
 
     if (rendered.length !== kSamples) web.fail(`${device}: ${rendered.length} samples rendered`);
+    const renderedStart = rendered.findIndex((sample) => sample !== 0);
+    const nativeStart = native.findIndex((sample) => sample !== 0);
+    if (renderedStart < 0 || nativeStart < 0) web.fail(`${device}: no sound in the first 10 s`);
+    const delay = nativeStart - renderedStart;
+    if (delay < 0 || delay > kRateHz) {
+      web.fail(`${device}: the native sound starts ${delay} samples apart`);
+    }
     let differ = 0;
     let first = -1;
     for (let i = 0; i < kSamples; ++i) {
-      if (rendered[i] !== native[i]) {
+      if (rendered[i] !== native[i + delay]) {
         ++differ;
         if (first < 0) first = i;
       }
     }
     if (differ > 0) {
       web.fail(`${device}: ${differ} of ${kSamples} samples differ, the first at ${first} ` +
-               `(${rendered[first]}, native ${native[first]})`);
+               `(${rendered[first]}, native ${native[first + delay]})`);
     }
-    console.log(`${device}: ${kSamples} samples, 0 differ`);
+    console.log(`${device}: ${kSamples} samples, 0 differ (native silence before: ${delay})`);
   }
   console.log('PASS');
 } finally {
