@@ -23,8 +23,8 @@ cd "$(dirname "$0")"
 root_dir=$PWD
 
 # What building and running the program needs, and what the tests, tools and packaging add.
-run_packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libx11-dev libpng-dev zlib1g-dev
-              console-setup-linux)
+run_packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libx11-dev libpng-dev
+              zlib1g-dev console-setup-linux)
 packages=("${run_packages[@]}" libgtest-dev tmux xmp openmpt123 clang
           libclang-rt-14-dev dpkg-dev man-db clang-format
           desktop-file-utils git xvfb xauth imagemagick x11-utils xdotool
@@ -82,6 +82,20 @@ cpp_sources() {  # the C++ sources of the tree, tracked or new, NUL-separated
     git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h'
 }
 
+build_web() {  # the browser page into build-web, with the native converters it runs
+    # The converters the web build runs are native ones, from the Release build folder.
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    cmake --build build -j "$jobs" --target corvo-artc corvo-fontc
+    local openmpt
+    openmpt=$(CORVO_JOBS=$jobs tools/web/libopenmpt.sh .cache/web)
+    # emcc's optimizer loads Debian's acorn from there.
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCORVO_WERROR="${CORVO_WERROR:-ON}" -DCORVO_HOST_BUILD="$root_dir/build" \
+        -DCORVO_WEB_OPENMPT="$openmpt" >/dev/null
+    cmake --build build-web -j "$jobs"
+}
+
 case "${1:-}" in
     run)
         install_missing "${run_packages[@]}"
@@ -94,6 +108,8 @@ case "${1:-}" in
     test)
         install_missing
         build build-test -DCORVO_WERROR=ON
+        # A web build made earlier is brought up to date, so the browser tests never run old code.
+        if [ -f build-web/CMakeCache.txt ]; then build_web; fi
         run_tests build-test
         ;;
     sanitize)
@@ -169,16 +185,7 @@ case "${1:-}" in
         # npm comes with Node; Debian's own npm package only where there is no Node.
         command -v npm >/dev/null 2>&1 || packages+=(npm)
         install_missing
-        # The converters the web build runs are native ones, from the Release build folder.
-        cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-        cmake --build build -j "$jobs" --target corvo-artc corvo-fontc
-        openmpt=$(CORVO_JOBS=$jobs tools/web/libopenmpt.sh .cache/web)
-        # emcc's optimizer loads Debian's acorn from there.
-        export NODE_PATH=/usr/share/nodejs
-        emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-            -DCORVO_WERROR="${CORVO_WERROR:-ON}" -DCORVO_HOST_BUILD="$root_dir/build" \
-            -DCORVO_WEB_OPENMPT="$openmpt" >/dev/null
-        cmake --build build-web -j "$jobs"
+        build_web
         echo "The site: build-web/site"
         if [ "${2:-}" = test ]; then
             # The browser tests drive Debian's Chromium through playwright-core, kept with the cache.
