@@ -1,7 +1,8 @@
 // The module player over libopenmpt and SDL2 audio. Threads: the program's thread calls the
 // five operations; once a module plays, the SDL audio callback thread owns the renderer and the
 // shaper until StopMusic silences it and hands the playback to the release thread, which closes
-// the device and frees the module. Volumes cross in the volume timeline, the stop in one flag.
+// the device and frees the module. Volumes and the stop's time cross in the volume timeline's
+// terms: each is heard one buffer period after it was made.
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -41,6 +43,10 @@ constexpr uint16_t kMaxVolume = 255;
 constexpr float kVolumeScale = 256.0f;
 constexpr auto kBufferFrames = static_cast<std::size_t>(player::kOutputBufferFrames);
 constexpr int32_t kProbeRateHz = 10000;  // the rate the program plays at; any opens the same
+// How long the release waits for the buffer that holds the stop: this many buffer periods and
+// the slack.
+constexpr uint64_t kStopBufferBound = 4;
+constexpr int kStopWaitSlackMs = 100;
 
 // One module from PlayModule to its release. The audio callback gets it as its user data.
 struct Playback {
@@ -49,7 +55,11 @@ struct Playback {
     std::vector<float> mix;
     uint64_t bufferNs = 0;  // the period of one audio buffer at the playback's rate
     SDL_AudioDeviceID device = 0;
-    std::atomic<bool> stopped{false};  // set by StopMusic: every later buffer is silence
+    // StopMusic's time, 0 while the music plays: on the volumes' timeline, so the fade's last
+    // steps before it are heard at their spacing, and every frame after it is silence.
+    std::atomic<uint64_t> stopAtNs{0};
+    bool stopHeard = false;          // the callback's: the stop's frame was rendered
+    std::binary_semaphore heard{0};  // released once the stop is in a buffer
 };
 
 std::unique_ptr<Playback> gPlayback;  // null when nothing plays
@@ -176,6 +186,13 @@ class Release {
 
   private:
     static void Close(Playback& playback, std::string& record) {
+        // Music goes on until the buffer that holds the stop was rendered; a callback that no
+        // longer comes (a stalled device) is waited for a few buffers at most. A probe has none.
+        if (playback.renderer) {
+            const auto bound = std::chrono::nanoseconds(kStopBufferBound * playback.bufferNs) +
+                               std::chrono::milliseconds(kStopWaitSlackMs);
+            playback.heard.try_acquire_for(bound);
+        }
         const QuietStandardError quiet(record);
         SDL_CloseAudioDevice(playback.device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -205,8 +222,7 @@ void FillAudio(void* user, Uint8* stream, int bytes) {
     auto* out = reinterpret_cast<int16_t*>(stream);
     const std::size_t frames = static_cast<std::size_t>(bytes) / sizeof(int16_t);
     if (frames == 0) return;
-    if (playback.stopped.load(std::memory_order_acquire) ||
-        gRenderFailed.load(std::memory_order_relaxed)) {
+    if (playback.stopHeard || gRenderFailed.load(std::memory_order_relaxed)) {
         std::fill(out, out + frames, int16_t{0});
         return;
     }
@@ -217,7 +233,8 @@ void FillAudio(void* user, Uint8* stream, int bytes) {
     std::array<Segment, player::VolumeTimeline::kHeld + 2> segments{};
     std::size_t count = 0;
     segments[count++] = {0, gVolumes.Current()};
-    gVolumes.Take(NowNs(), playback.bufferNs, frames,
+    const uint64_t nowNs = NowNs();
+    gVolumes.Take(nowNs, playback.bufferNs, frames,
                   [&](std::size_t frame, player::PackedVolumes volumes) {
                       if (segments[count - 1].frame == frame) {
                           segments[count - 1].volumes = volumes;
@@ -225,10 +242,15 @@ void FillAudio(void* user, Uint8* stream, int bytes) {
                           segments[count++] = {frame, volumes};
                       }
                   });
+    // The stop falls in this buffer where its time does, as a volume change would.
+    std::size_t soundEnd = frames;
+    const uint64_t stopAtNs = playback.stopAtNs.load(std::memory_order_acquire);
+    if (stopAtNs != 0 && stopAtNs <= nowNs) soundEnd = std::min(gVolumes.FrameOf(stopAtNs), frames);
     std::size_t done = 0;
     try {
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t end = k + 1 < count ? segments[k + 1].frame : frames;
+        for (std::size_t k = 0; k < count && done < soundEnd; ++k) {
+            const std::size_t end =
+                std::min(k + 1 < count ? segments[k + 1].frame : frames, soundEnd);
             const auto gains = playback.shaper->Balanced(GainsOf(segments[k].volumes));
             while (done < end) {
                 const std::size_t chunk = std::min(end - done, playback.mix.size());
@@ -240,7 +262,11 @@ void FillAudio(void* user, Uint8* stream, int bytes) {
         }
     } catch (const std::exception&) {
         gRenderFailed.store(true, std::memory_order_relaxed);
-        std::fill(out + done, out + frames, int16_t{0});
+    }
+    std::fill(out + done, out + frames, int16_t{0});
+    if (stopAtNs != 0 && stopAtNs <= nowNs) {
+        playback.stopHeard = true;
+        playback.heard.release();
     }
 }
 
@@ -362,11 +388,22 @@ void PlayerInit() {
     if (!player::StartAudioSubsystem(gLastFailure)) return;
     const SDL_AudioDeviceID probe =
         player::OpenAudioOutput(kProbeRateHz, nullptr, nullptr, gLastFailure);
-    if (probe != 0) {
-        gPresent[kDeviceSoundBlaster] = true;
-        SDL_CloseAudioDevice(probe);
+    if (probe == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
     }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    gPresent[kDeviceSoundBlaster] = true;
+    // SDL's close sleeps out two buffers of the probe (about 200 ms): it goes to the release
+    // thread, so the device list follows at once. PlayModule joins it before it opens again.
+    try {
+        auto opened = std::make_unique<Playback>();
+        opened->device = probe;
+        gRelease.Start(std::move(opened));
+        lifecycle::AddEndHook(EndPlayer);  // an early end waits for that close as well
+    } catch (const std::bad_alloc&) {
+        SDL_CloseAudioDevice(probe);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
 }
 
 std::array<bool, kDeviceEntries> DevicesPresent() { return gPresent; }
@@ -412,13 +449,15 @@ void PlayModule(uint16_t& status, uint16_t device, uint16_t rate, uint16_t /*noV
     SDL_PauseAudioDevice(gPlayback->device, 0);
 }
 
-// Silent from the callback's next buffer on; the close (which waits out SDL's drain) and the
-// freeing go to the release thread. A playback without an output is freed here.
+// Silent from this moment on the output's timeline: the callback ends the sound at the stop's
+// frame as it places the volume changes, so everything set before it is heard. The close (after
+// that buffer, then SDL's drain) and the freeing go to the release thread. A playback without an
+// output is freed here.
 void StopMusic() {
     if (!gPlayback) return;
     std::unique_ptr<Playback> playback = std::move(gPlayback);
     if (playback->device == 0) return;
-    playback->stopped.store(true, std::memory_order_release);
+    playback->stopAtNs.store(NowNs(), std::memory_order_release);
     gRelease.Start(std::move(playback));
 }
 
@@ -431,6 +470,7 @@ bool PlayerOutputOpen() { return gPlayback && gPlayback->device != 0; }
 bool PlayerPlaying() { return gPlayback != nullptr; }
 uint32_t PlayerOutputDevice() { return gPlayback ? gPlayback->device : 0; }
 bool PlayerReleasing() { return gRelease.Pending(); }
+void FinishRelease() { gRelease.Join(); }
 
 }  // namespace player
 }  // namespace corvo
