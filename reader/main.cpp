@@ -63,9 +63,8 @@ constexpr std::string_view kHelp =
     "read); 2 for a wrong command line.\n"
     "\n";
 
-// No applicant types this much: a larger file is not an answer file, and is not read into memory.
+// The answer files' size limit (kMaxApplicationBytes) as the messages say it.
 constexpr std::size_t kBytesPerMiB = 1024 * 1024;
-constexpr std::size_t kMaxFileBytes = 4 * kBytesPerMiB;
 constexpr std::size_t kFlushBytes = 1 << 16;
 
 struct ReaderOptions {
@@ -191,7 +190,8 @@ class Inbox {
 
     // Reads the file under the name; a folder's regular files when expand allows.
     void Read(const std::string& name, bool expand) {
-        Dispatch(name, corvo::file::ReadWholeFile(name.c_str(), kMaxFileBytes, bytes_), expand);
+        Dispatch(name, corvo::file::ReadWholeFile(name.c_str(), kMaxApplicationBytes, bytes_),
+                 expand);
     }
 
     // Reads the files named on standard input.
@@ -229,7 +229,7 @@ class Inbox {
                 return;
             case corvo::file::ReadStatus::kTooLarge:
                 Fail(name, "not an answer file: larger than " +
-                               std::to_string(kMaxFileBytes / kBytesPerMiB) + " MiB");
+                               std::to_string(kMaxApplicationBytes / kBytesPerMiB) + " MiB");
                 return;
             case corvo::file::ReadStatus::kChanged:
                 Fail(name, "changed while it was read");
@@ -251,8 +251,8 @@ class Inbox {
         }
         const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
         for (const std::string& name : names) {
-            const corvo::file::ReadResult read =
-                corvo::file::ReadWholeFile(name.c_str(), kMaxFileBytes, bytes_, dirfd(directory));
+            const corvo::file::ReadResult read = corvo::file::ReadWholeFile(
+                name.c_str(), kMaxApplicationBytes, bytes_, dirfd(directory));
             Dispatch(prefix + name, read, false);
         }
         closedir(directory);

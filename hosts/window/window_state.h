@@ -67,7 +67,7 @@ struct WindowState {
     // cleared; the scaler for the picture's size, and where the picture stands in the surface.
     bool newSurface = true;
     SDL_Point surfaceSize{};
-    std::optional<LinearScaler> scaler;
+    std::optional<SharpScaler> scaler;
     SDL_Rect picture{};
     // The error stop's message, and the screen that shows it when no terminal is there.
     std::string_view errorMessage;

@@ -17,6 +17,7 @@ set(kLayers
   "platform: platform"
   "hosts: platform hosts/text hosts/raster hosts/found hosts/module"
   "reader: app screen platform hosts/text hosts/terminal hosts/window"
+  "board: reader app platform"
   "tools/art: platform/display.h screen/layout.h hosts/text hosts/raster"
   "tools/compose:"
   "tools/film: tools/art app screen platform hosts/test hosts/found hosts/raster")
