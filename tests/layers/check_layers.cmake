@@ -18,6 +18,7 @@ set(kLayers
   "hosts/player: platform"
   "hosts/web: platform hosts/text hosts/raster hosts/found hosts/player"
   "hosts/web/main.cpp: app screen platform"
+  "hosts/web/inbox_main.cpp: reader app screen platform"
   "reader: app screen platform hosts/text hosts/terminal hosts/window"
   "tools/art: platform/display.h screen/layout.h hosts/text hosts/raster"
   "tools/compose:"
