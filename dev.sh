@@ -14,6 +14,8 @@
 #   ./dev.sh package    build the Debian packages corvo and corvo-dbgsym into build-package/
 #   ./dev.sh package-chroot  the same with the tests in a fresh Debian 12 made by mmdebstrap
 #                       (needs the Debian mirror), into build-chroot/
+#   ./dev.sh board      build the web site and corvo-board and start a board on it on 127.0.0.1
+#                       (CORVO_PORT, default 8080), its data in build-board/
 #   ./dev.sh web [serve|test]  build the browser page into build-web/site (libopenmpt for
 #                       WebAssembly is built once into .cache/web); serve: serve it on 127.0.0.1;
 #                       test: run the browser tests (headless Chromium through playwright-core)
@@ -24,11 +26,11 @@ root_dir=$PWD
 
 # What building and running the program needs, and what the tests, tools and packaging add.
 run_packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libx11-dev libpng-dev
-              zlib1g-dev console-setup-linux)
+              zlib1g-dev console-setup-linux libmicrohttpd-dev libsqlite3-dev libsodium-dev)
 packages=("${run_packages[@]}" libgtest-dev tmux xmp openmpt123 clang
           libclang-rt-14-dev dpkg-dev man-db clang-format
           desktop-file-utils git xvfb xauth imagemagick x11-utils xdotool
-          debhelper lintian devscripts appstream mandoc librsvg2-bin mmdebstrap)
+          debhelper lintian devscripts appstream mandoc librsvg2-bin mmdebstrap curl)
 # The browser tests' driver, from npm (no browser download: it drives Debian's Chromium).
 playwright_version=1.65.1
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
@@ -200,10 +202,21 @@ case "${1:-}" in
             exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "$port"
         fi
         ;;
+    board)
+        packages+=(emscripten)
+        command -v npm >/dev/null 2>&1 || packages+=(npm)
+        install_missing
+        build_web
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+        cmake --build build -j "$jobs" --target corvo-board
+        mkdir -p build-board
+        exec build/corvo-board serve --data build-board --site build-web/site \
+            --listen "127.0.0.1:${CORVO_PORT:-8080}"
+        ;;
     *)
         echo "usage: $0 run [option...] | test | sanitize [address,undefined | thread]" \
              "| fuzz [seconds] | package | package-chroot | pictures | format | check-format" \
-             "| web [serve | test]" >&2
+             "| board | web [serve | test]" >&2
         exit 2
         ;;
 esac

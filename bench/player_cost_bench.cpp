@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/module/output_character.h"
+#include "hosts/module/renderer.h"
 #include "hosts/player/audio_output.h"
-#include "hosts/player/output_character.h"
 #include "hosts/player/player_state.h"
-#include "hosts/player/renderer.h"
 #include "music/music.h"
 #include "platform/player.h"
 

@@ -73,13 +73,14 @@ std::string ShowAsAsked() {
 
 // Each run changes the palette (as a fade step does) over the menu screen and draws it.
 void RunDraw(const std::string& shown) {
-    corvo::gDisplay.cells = corvo::kMenuScreen;
-    corvo::gDisplay.cursorStart = 0x20;
+    corvo::DisplayModel display = corvo::StartDisplay();
+    display.cells = corvo::kMenuScreen;
+    display.cursorStart = 0x20;
     const uint64_t wallStart = corvo::systemclock::MonotonicNs();
     const double cpuStart = ProcessCpuMs();
     for (int run = 0; run < kDrawRuns; ++run) {
-        for (auto& dac : corvo::gDisplay.dac) dac.red = static_cast<uint8_t>(run % 64);
-        corvo::window::PresentAt(corvo::gDisplay, corvo::systemclock::MonotonicNs());
+        for (auto& dac : display.dac) dac.red = static_cast<uint8_t>(run % 64);
+        corvo::window::PresentAt(display, corvo::systemclock::MonotonicNs());
     }
     const double wallMs =
         static_cast<double>(corvo::systemclock::MonotonicNs() - wallStart) / 1e6 / kDrawRuns;

@@ -9,8 +9,8 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <span>
 
-#include "hosts/player/mod_file.h"
-#include "hosts/player/renderer.h"
+#include "hosts/module/mod_file.h"
+#include "hosts/module/renderer.h"
 
 namespace {
 

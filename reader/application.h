@@ -16,6 +16,18 @@
 
 namespace corvo::reader {
 
+// No applicant types this much (Backspaces alone make an answer longer without end): a larger file
+// is not an answer file, and neither corvo-read nor the board takes it into memory.
+constexpr std::size_t kMaxApplicationBytes = 4 << 20;
+
+// The role's name in corvo-read's JSON and the board's records: "artist", "writer", "coder",
+// "musician".
+constexpr std::string_view RoleName(Role role) {
+    constexpr std::array<std::string_view, kRoleCount> kNames = {"artist", "writer", "coder",
+                                                                 "musician"};
+    return kNames[RoleIndex(role)];
+}
+
 enum class AnswerEnd : uint8_t { kEnter, kLimit, kCutShort };
 
 struct Answer {

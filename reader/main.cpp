@@ -63,8 +63,6 @@ constexpr std::string_view kHelp =
     "read); 2 for a wrong command line.\n"
     "\n";
 
-// No applicant types this much: a larger file is not an answer file, and is not read into memory.
-constexpr std::size_t kMaxFileBytes = 4 << 20;
 constexpr std::size_t kFlushBytes = 1 << 16;
 
 struct ReaderOptions {
@@ -190,7 +188,7 @@ class Inbox {
 
     // Reads the file under the name; a folder's regular files when expand allows.
     void Read(const std::string& name, bool expand) {
-        Take(name, corvo::file::ReadWholeFile(name.c_str(), kMaxFileBytes, bytes_), expand);
+        Take(name, corvo::file::ReadWholeFile(name.c_str(), kMaxApplicationBytes, bytes_), expand);
     }
 
     // Reads the files named on standard input.
@@ -247,8 +245,8 @@ class Inbox {
         }
         const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
         for (const std::string& name : names) {
-            const corvo::file::ReadResult read =
-                corvo::file::ReadWholeFile(name.c_str(), kMaxFileBytes, bytes_, dirfd(directory));
+            const corvo::file::ReadResult read = corvo::file::ReadWholeFile(
+                name.c_str(), kMaxApplicationBytes, bytes_, dirfd(directory));
             Take(prefix + name, read, false);
         }
         closedir(directory);

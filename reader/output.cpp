@@ -13,8 +13,6 @@
 namespace corvo::reader {
 namespace {
 
-constexpr std::array<std::string_view, kRoleCount> kRoleNames = {"artist", "writer", "coder",
-                                                                 "musician"};
 // The heading of the one answer that has no label of its own in the file, the applicant's name.
 constexpr std::string_view kNameHeading = "Name - ";
 constexpr std::string_view kCommentsLabel = "Comments - ";
@@ -152,7 +150,7 @@ void AppendJson(std::string_view fileName, const Application& application, std::
     out += "{\"file\":";
     AppendJsonString(shown, out);
     out += ",\"role\":";
-    AppendJsonString(kRoleNames[RoleIndex(*application.role)], out);
+    AppendJsonString(RoleName(*application.role), out);
     out += ",\"title\":";
     AppendJsonString(script.title, out);
     out += ",\"complete\":";

@@ -10,12 +10,10 @@
 #include "screen/writing.h"
 
 namespace corvo {
-
-DisplayModel gDisplay = StartDisplay();
-
-void TakeFoundDisplay(const DisplayModel& found) { gDisplay = found; }
-
 namespace {
+
+// The one display model of this run: only the console's operations change it.
+DisplayModel gDisplay = StartDisplay();
 
 constexpr uint64_t kNsPerMs = 1'000'000;
 // A wait that starts within this much of the previous deadline counts from that deadline, so
@@ -50,6 +48,10 @@ void WriteOne(uint8_t character) {
 }
 
 }  // namespace
+
+void TakeFoundDisplay(const DisplayModel& found) { gDisplay = found; }
+
+DisplayModel& ConsoleModel() { return gDisplay; }
 
 void ResetConsole() {
     gDisplay = StartDisplay();
@@ -100,6 +102,8 @@ void WriteText(std::string_view text) {
 void WriteLineEnd() { WriteText(std::string_view("\r\n")); }
 
 void ShowScreenImage(const ScreenImage& image) { gDisplay.cells = image; }
+
+ScreenImage ReadScreenImage() { return gDisplay.cells; }
 
 void PutCellChar(int16_t x, int16_t y, uint8_t character) {
     if (x < 0 || x >= kColumns || y < 0 || y >= kRows) return;

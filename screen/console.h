@@ -28,11 +28,9 @@ constexpr ShortText MakeShortText(std::string_view text) {
     return shortText;
 }
 
-// The one display model of this run, owned by the console: its operations change it, and it is
-// handed to the realization (host::Present) before every wait and key read.
-extern DisplayModel gDisplay;
-
-// The console starts on the display its realization found (the terminal's or window's Open).
+// The console owns the one display model of this run: only its operations change it, and it is
+// handed to the realization (host::Present) before every wait and key read. It starts on the
+// display its realization found (the terminal's or window's Open).
 void TakeFoundDisplay(const DisplayModel& found);
 
 // Cells and cursor
@@ -46,6 +44,7 @@ void WriteText(uint8_t character);
 void WriteText(std::string_view text);
 void WriteLineEnd();
 void ShowScreenImage(const ScreenImage& image);
+ScreenImage ReadScreenImage();                              // the cells as they stand
 void PutCellChar(int16_t x, int16_t y, uint8_t character);  // 0-based; outside is ignored
 void SetCursorShape(uint8_t startLine, uint8_t endLine);
 

@@ -29,7 +29,7 @@ void SaveDisplayState() {
     for (int index = 0; index < kPaletteRegisters; ++index) {
         gSnapshot.palette[index] = ReadPaletteRegister(static_cast<uint8_t>(index));
     }
-    gSnapshot.cells = gDisplay.cells;
+    gSnapshot.cells = ReadScreenImage();
     gSnapshot.column = CursorColumn();
     gSnapshot.row = CursorRow();
 }
@@ -58,7 +58,7 @@ void FadeIn() {
 }
 
 void RestoreDisplayState() {
-    gDisplay.cells = gSnapshot.cells;
+    ShowScreenImage(gSnapshot.cells);
     MoveCursor(static_cast<uint8_t>(gSnapshot.column), static_cast<uint8_t>(gSnapshot.row));
 }
 

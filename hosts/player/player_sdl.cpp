@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/module/output_character.h"
+#include "hosts/module/renderer.h"
+#include "hosts/module/volume_timeline.h"
 #include "hosts/player/audio_output.h"
-#include "hosts/player/output_character.h"
 #include "hosts/player/player_state.h"
-#include "hosts/player/renderer.h"
-#include "hosts/player/volume_timeline.h"
 #include "platform/data_search.h"
 #include "platform/file.h"
 #include "platform/lifecycle.h"

@@ -11,9 +11,9 @@
 #include <span>
 #include <vector>
 
-#include "hosts/player/mod_file.h"
-#include "hosts/player/output_character.h"
-#include "hosts/player/renderer.h"
+#include "hosts/module/mod_file.h"
+#include "hosts/module/output_character.h"
+#include "hosts/module/renderer.h"
 #include "platform/player.h"
 
 namespace corvo::player {

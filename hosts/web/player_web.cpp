@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/player/mod_file.h"
-#include "hosts/player/renderer.h"
+#include "hosts/module/mod_file.h"
+#include "hosts/module/renderer.h"
 #include "platform/data_search.h"
 #include "platform/lifecycle.h"
 #include "platform/player.h"

@@ -60,7 +60,7 @@ TEST_F(AnswerTest, RecordsEchoesAndErasesByTheBackspaceRules) {
     for (const auto& c : cases) {
         testsupport::ResetProgram();
         EXPECT_EQ(Answer(c.keys), c.record) << c.name;
-        EXPECT_EQ(RowText(gDisplay, 15, 12, 16), c.screen) << c.name;
+        EXPECT_EQ(RowText(ConsoleModel(), 15, 12, 16), c.screen) << c.name;
         EXPECT_EQ(CursorColumn(), c.column) << c.name;
         // The key after the limit belongs to the next answer: it is still waiting.
         if (c.keys.back() == 'z') {
@@ -70,13 +70,13 @@ TEST_F(AnswerTest, RecordsEchoesAndErasesByTheBackspaceRules) {
 }
 
 TEST_F(AnswerTest, BackspaceFirstLeavesTheCursorAndBlanksTwoColumns) {
-    gDisplay.cells[(15 - 1) * 160 + (12 - 1) * 2] = '#';
+    ConsoleModel().cells[(15 - 1) * 160 + (12 - 1) * 2] = '#';
     CreateAnswerFile(kTestSite);
     MoveCursor(13, 15);
     testhost::TypeKeys("\b");
     testhost::OnKeysExhausted([] {
         EXPECT_EQ(CursorColumn(), 13);
-        EXPECT_EQ(RowText(gDisplay, 15, 12, 13), "  ");
+        EXPECT_EQ(RowText(ConsoleModel(), 15, 12, 13), "  ");
         testhost::TypeKeys("\r");
     });
     ReadAnswer();
@@ -112,7 +112,7 @@ TEST_F(AnswerTest, EscWritesOutEverythingRecordedAndTheFileStaysOpen) {
     EXPECT_EQ(ReadFile(kAnswerFileName),
               "Age - 4\x1b"
               "2\r\r\nnext");
-    EXPECT_EQ(RowText(gDisplay, 15, 13, 15),
+    EXPECT_EQ(RowText(ConsoleModel(), 15, 13, 15),
               "4\x1b"
               "2");
 }
@@ -201,7 +201,7 @@ TEST_F(AnswerTest, BlankingClearsRowByRowAndLeavesColumn74) {
         if (row >= 6 && row <= 10) expected.replace(12, 63, 63, ' ');
         if (row >= 15 && row <= 20) expected.replace(12, 61, 61, ' ');
         if (row == 25) expected[79] = ' ';
-        EXPECT_EQ(RowText(gDisplay, row), expected) << "row " << row;
+        EXPECT_EQ(RowText(ConsoleModel(), row), expected) << "row " << row;
     }
 }
 

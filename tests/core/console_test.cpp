@@ -36,7 +36,7 @@ TEST_F(ConsoleTest, WriteTextFollowsTheWritingRules) {
         WriteText(c.text);
         EXPECT_EQ(CursorColumn(), c.column) << c.name;
         EXPECT_EQ(CursorRow(), c.row) << c.name;
-        EXPECT_EQ(RowText(gDisplay, c.startRow, 1, 5), c.row1) << c.name;
+        EXPECT_EQ(RowText(ConsoleModel(), c.startRow, 1, 5), c.row1) << c.name;
     }
     testsupport::ResetProgram();
     WriteText('\a');
@@ -59,16 +59,16 @@ TEST_F(ConsoleTest, WrapAndScrollAtTheEdges) {
     WriteText('z');
     EXPECT_EQ(CursorColumn(), 1);
     EXPECT_EQ(CursorRow(), 25);
-    EXPECT_EQ(RowText(gDisplay, 1, 1, 1), " ");  // the old row 2 (with its x at column 1)
-    EXPECT_EQ(RowText(gDisplay, 24, 1, 1), "B");
-    EXPECT_EQ(RowText(gDisplay, 24, 80, 80), "z");
-    EXPECT_EQ(RowText(gDisplay, 25), std::string(80, ' '));
-    EXPECT_EQ(testing::AttributeAt(gDisplay, 40, 25), 0x17);
+    EXPECT_EQ(RowText(ConsoleModel(), 1, 1, 1), " ");  // the old row 2 (with its x at column 1)
+    EXPECT_EQ(RowText(ConsoleModel(), 24, 1, 1), "B");
+    EXPECT_EQ(RowText(ConsoleModel(), 24, 80, 80), "z");
+    EXPECT_EQ(RowText(ConsoleModel(), 25), std::string(80, ' '));
+    EXPECT_EQ(testing::AttributeAt(ConsoleModel(), 40, 25), 0x17);
 
     // A line feed on row 25 scrolls too.
     MoveCursor(5, 25);
     WriteText('\n');
-    EXPECT_EQ(RowText(gDisplay, 23, 1, 1), "B");
+    EXPECT_EQ(RowText(ConsoleModel(), 23, 1, 1), "B");
 }
 
 TEST_F(ConsoleTest, MoveCursorIgnoresPositionsOutsideTheWindow) {
@@ -95,25 +95,25 @@ TEST_F(ConsoleTest, AttributeBitRules) {
         {0x7F, false, 0, 0x0F},
     };
     for (const auto& c : cases) {
-        gDisplay.attribute = c.before;
+        ConsoleModel().attribute = c.before;
         if (c.foreground)
             SetForeground(c.colour);
         else
             SetBackground(c.colour);
-        EXPECT_EQ(gDisplay.attribute, c.after)
+        EXPECT_EQ(ConsoleModel().attribute, c.after)
             << std::hex << int(c.before) << (c.foreground ? " fg " : " bg ") << int(c.colour);
     }
 }
 
 TEST_F(ConsoleTest, ClearScreenUsesTheCurrentAttributeAndHomesTheCursor) {
-    gDisplay.attribute = 0x1E;
+    ConsoleModel().attribute = 0x1E;
     MoveCursor(40, 12);
     ClearScreen();
     EXPECT_EQ(CursorColumn(), 1);
     EXPECT_EQ(CursorRow(), 1);
     for (int i = 0; i < kCellBytes; i += 2) {
-        ASSERT_EQ(gDisplay.cells[i], ' ');
-        ASSERT_EQ(gDisplay.cells[i + 1], 0x1E);
+        ASSERT_EQ(ConsoleModel().cells[i], ' ');
+        ASSERT_EQ(ConsoleModel().cells[i + 1], 0x1E);
     }
 }
 
@@ -192,12 +192,12 @@ TEST_F(ConsoleTest, CtrlBreakEndsTheProgramOnlyWhileTheCheckIsOn) {
 TEST_F(ConsoleTest, StandardOutputGoesToTheDisplayOrTheRedirectedStream) {
     MoveCursor(1, 3);
     WriteStandardOutput("a.\r\n");
-    EXPECT_EQ(RowText(gDisplay, 3, 1, 2), "a.");
+    EXPECT_EQ(RowText(ConsoleModel(), 3, 1, 2), "a.");
     EXPECT_EQ(CursorRow(), 4);
     testhost::SetStandardOutputIsDisplay(false);
     WriteStandardOutput("b.\r\n");
     EXPECT_EQ(testhost::RedirectedOutput(), "b.\r\n");
-    EXPECT_EQ(RowText(gDisplay, 4, 1, 2), "  ");
+    EXPECT_EQ(RowText(ConsoleModel(), 4, 1, 2), "  ");
 }
 
 }  // namespace

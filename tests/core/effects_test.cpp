@@ -16,12 +16,12 @@ using Cell = std::pair<int, int>;
 
 // Fills the screen with a marker and returns the cells BlankLine blanked, in screen order.
 std::vector<Cell> BlankedBy(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    for (int i = 0; i < kCellBytes; i += 2) gDisplay.cells[i] = '#';
+    for (int i = 0; i < kCellBytes; i += 2) ConsoleModel().cells[i] = '#';
     BlankLine(x1, y1, x2, y2);
     std::vector<Cell> cells;
     for (int y = 0; y < kRows; ++y)
         for (int x = 0; x < kColumns; ++x)
-            if (gDisplay.cells[y * 160 + x * 2] == ' ') cells.push_back({x, y});
+            if (ConsoleModel().cells[y * 160 + x * 2] == ' ') cells.push_back({x, y});
     return cells;
 }
 
@@ -61,10 +61,10 @@ TEST_F(EffectsTest, BlankLineFromTheCentre) {
 
 TEST_F(EffectsTest, RadarWipeBlanksEveryCharacterAndKeepsTheAttributes) {
     for (int i = 0; i < kCellBytes; i += 2) {
-        gDisplay.cells[i] = static_cast<uint8_t>('A' + i % 26);
-        gDisplay.cells[i + 1] = static_cast<uint8_t>(i % 251);
+        ConsoleModel().cells[i] = static_cast<uint8_t>('A' + i % 26);
+        ConsoleModel().cells[i + 1] = static_cast<uint8_t>(i % 251);
     }
-    const ScreenImage before = gDisplay.cells;
+    const ScreenImage before = ConsoleModel().cells;
     std::vector<int> blankAtPresent;
     testhost::OnPresent([&](const DisplayModel& d, uint64_t) {
         int blanks = 0;
@@ -73,8 +73,8 @@ TEST_F(EffectsTest, RadarWipeBlanksEveryCharacterAndKeepsTheAttributes) {
     });
     RadarWipe();
     for (int i = 0; i < kCellBytes; i += 2) {
-        ASSERT_EQ(gDisplay.cells[i], ' ') << "cell " << i / 2;
-        ASSERT_EQ(gDisplay.cells[i + 1], before[i + 1]) << "cell " << i / 2;
+        ASSERT_EQ(ConsoleModel().cells[i], ' ') << "cell " << i / 2;
+        ASSERT_EQ(ConsoleModel().cells[i + 1], before[i + 1]) << "cell " << i / 2;
     }
     // One line per retrace: 210 frames, the beam growing between them.
     ASSERT_EQ(blankAtPresent.size(), 210u);
@@ -100,8 +100,9 @@ TEST_F(EffectsTest, TypeOutStopsBeforeTheBar) {
         testsupport::ResetProgram();
         MoveCursor(13, 6);
         TypeOut(MakeShortText(c.text));
-        EXPECT_EQ(testing::RowText(gDisplay, 6, 13, 12 + static_cast<int>(c.shown.size()) + 1),
-                  c.shown + " ")
+        EXPECT_EQ(
+            testing::RowText(ConsoleModel(), 6, 13, 12 + static_cast<int>(c.shown.size()) + 1),
+            c.shown + " ")
             << c.text;
         EXPECT_EQ(CursorColumn(), 13 + c.shown.size()) << c.text;
     }

@@ -24,14 +24,14 @@ TEST_F(FaderTest, FadeOutStepsEachComponentDownAfterItsWait) {
     EXPECT_EQ(seen[1].first, 15 * kMs);
     EXPECT_EQ(seen[1].second, (DacRegister{62, 0, 9}));
     EXPECT_EQ(seen[10].second, (DacRegister{53, 0, 0}));
-    EXPECT_EQ(gDisplay.dac[5], (DacRegister{0, 0, 0}));
+    EXPECT_EQ(ConsoleModel().dac[5], (DacRegister{0, 0, 0}));
     EXPECT_EQ(testhost::NowNs(), 64 * 15 * kMs);
-    for (const auto& r : gDisplay.dac) ASSERT_EQ(r, (DacRegister{0, 0, 0}));
+    for (const auto& r : ConsoleModel().dac) ASSERT_EQ(r, (DacRegister{0, 0, 0}));
 }
 
 TEST_F(FaderTest, FadeInRaisesTowardTheSavedPaletteAndEndsExactlyThere) {
     WritePaletteRegister(5, 63, 0, 10);
-    const auto found = gDisplay.dac;
+    const auto found = ConsoleModel().dac;
     SaveDisplayState();
     FadeOut();
     std::vector<DacRegister> steps;
@@ -41,19 +41,19 @@ TEST_F(FaderTest, FadeInRaisesTowardTheSavedPaletteAndEndsExactlyThere) {
     EXPECT_EQ(steps[1], (DacRegister{1, 0, 1}));
     EXPECT_EQ(steps[10], (DacRegister{10, 0, 10}));
     EXPECT_EQ(steps[63], (DacRegister{63, 0, 10}));
-    EXPECT_EQ(gDisplay.dac, found);
+    EXPECT_EQ(ConsoleModel().dac, found);
 }
 
 TEST_F(FaderTest, FadeOnAnAlreadyReachedPaletteOnlyTakesItsTime) {
     SaveDisplayState();
-    const auto found = gDisplay.dac;
+    const auto found = ConsoleModel().dac;
     FadeIn();
-    EXPECT_EQ(gDisplay.dac, found);
-    for (auto& r : gDisplay.dac) r = {};
+    EXPECT_EQ(ConsoleModel().dac, found);
+    for (auto& r : ConsoleModel().dac) r = {};
     const uint64_t before = testhost::NowNs();
     FadeOut();
     EXPECT_EQ(testhost::NowNs() - before, 960 * kMs);
-    for (const auto& r : gDisplay.dac) ASSERT_EQ(r, (DacRegister{0, 0, 0}));
+    for (const auto& r : ConsoleModel().dac) ASSERT_EQ(r, (DacRegister{0, 0, 0}));
 }
 
 TEST_F(FaderTest, RestorePutsBackCellsAndCursorButNotThePalette) {
@@ -61,26 +61,26 @@ TEST_F(FaderTest, RestorePutsBackCellsAndCursorButNotThePalette) {
     WriteText("found");
     MoveCursor(17, 9);
     SaveDisplayState();
-    const ScreenImage foundCells = gDisplay.cells;
+    const ScreenImage foundCells = ConsoleModel().cells;
     FadeOut();
     ClearScreen();
     WriteText("something else");
     RestoreDisplayState();
-    EXPECT_EQ(gDisplay.cells, foundCells);
+    EXPECT_EQ(ConsoleModel().cells, foundCells);
     EXPECT_EQ(CursorColumn(), 17);
     EXPECT_EQ(CursorRow(), 9);
-    EXPECT_EQ(gDisplay.dac[7], (DacRegister{0, 0, 0}));
+    EXPECT_EQ(ConsoleModel().dac[7], (DacRegister{0, 0, 0}));
 }
 
 TEST_F(FaderTest, CursorVisibility) {
     SetCursorVisible(0);
-    EXPECT_EQ(gDisplay.cursorStart, 0x20);
+    EXPECT_EQ(ConsoleModel().cursorStart, 0x20);
     SetCursorVisible(2);
-    EXPECT_EQ(gDisplay.cursorStart, 0x20);
+    EXPECT_EQ(ConsoleModel().cursorStart, 0x20);
     SetCursorShape(0, 13);
     SetCursorVisible(1);
-    EXPECT_EQ(gDisplay.cursorStart, 6);
-    EXPECT_EQ(gDisplay.cursorEnd, 7);
+    EXPECT_EQ(ConsoleModel().cursorStart, 6);
+    EXPECT_EQ(ConsoleModel().cursorEnd, 7);
 }
 
 }  // namespace

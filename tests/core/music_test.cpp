@@ -90,7 +90,7 @@ TEST_F(MusicTest, WhatEachOutcomeLeavesOnTheScreen) {
         StartMusic();
         EXPECT_EQ(CursorRow(), c.rowAfter) << c.name;
         EXPECT_EQ(CursorColumn(), 1) << c.name;
-        const std::string above = RowText(gDisplay, c.rowAfter - 1);
+        const std::string above = RowText(ConsoleModel(), c.rowAfter - 1);
         EXPECT_EQ(above.substr(0, c.lastLine.size()), c.lastLine) << c.name;
         EXPECT_EQ(above.substr(c.lastLine.size()), std::string(80 - c.lastLine.size(), ' '))
             << c.name;

@@ -42,11 +42,11 @@ class ProgramRunTest : public testing::ProgramTest {
 void FillFoundDisplay() {
     MoveCursor(1, 1);
     for (int row = 0; row < 24; ++row) WriteText("user@host:~$ ls -l  ");
-    gDisplay.attribute = 0x1E;
+    ConsoleModel().attribute = 0x1E;
     MoveCursor(33, 7);
-    gDisplay.dac[3] = {10, 20, 30};
-    gDisplay.cursorStart = 0;
-    gDisplay.cursorEnd = 13;
+    ConsoleModel().dac[3] = {10, 20, 30};
+    ConsoleModel().cursorStart = 0;
+    ConsoleModel().cursorEnd = 13;
 }
 
 TEST_F(ProgramRunTest, TheEscPathKeepsItsTimeline) {
@@ -107,7 +107,7 @@ TEST_F(ProgramRunTest, TheDisplayFoundAtStartIsPutBack) {
     for (const auto& [keys, answerKeys] : runs) {
         StartAfresh();
         FillFoundDisplay();
-        const DisplayModel found = gDisplay;
+        const DisplayModel found = ConsoleModel();
         testhost::TypeKeys(keys);
         if (!answerKeys.empty()) testing::TypeWhenAsked(answerKeys);
         ASSERT_EQ(testhost::RunToEnd(RunProgram), 0) << keys;

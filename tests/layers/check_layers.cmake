@@ -10,16 +10,15 @@ cmake_minimum_required(VERSION 3.20)
 
 set(kLayers
   "app/main.cpp: app music screen platform hosts/terminal hosts/window hosts/player"
+  "app/web_main.cpp: app screen platform hosts/web"
   "app: app music screen platform"
   "music: music screen platform"
   "screen: screen platform"
   "platform: platform"
-  "hosts: platform hosts/text hosts/raster hosts/found"
-  "hosts/player: platform"
-  "hosts/web: platform hosts/text hosts/raster hosts/found hosts/player"
-  "hosts/web/main.cpp: app screen platform"
-  "hosts/web/inbox_main.cpp: reader app screen platform"
+  "hosts: platform hosts/text hosts/raster hosts/found hosts/module"
+  "reader/web_main.cpp: reader app screen platform hosts/web"
   "reader: app screen platform hosts/text hosts/terminal hosts/window"
+  "board: reader app platform"
   "tools/art: platform/display.h screen/layout.h hosts/text hosts/raster"
   "tools/compose:"
   "tools/film: tools/art app screen platform hosts/test hosts/found hosts/raster")

@@ -15,9 +15,9 @@
 #include <future>
 #include <thread>
 
-#include "hosts/player/output_character.h"
+#include "hosts/module/output_character.h"
+#include "hosts/module/renderer.h"
 #include "hosts/player/player_state.h"
-#include "hosts/player/renderer.h"
 #include "hosts/test/test_host.h"
 #include "music/device_menu.h"
 #include "platform/lifecycle.h"

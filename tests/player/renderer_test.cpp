@@ -1,7 +1,7 @@
 // The player's render path driven directly, faster than real time: the header length check,
 // the one-instance mix against the four one-channel instances, the gains, looping and the output
 // characters of the two devices.
-#include "hosts/player/renderer.h"
+#include "hosts/module/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <numbers>
 #include <ostream>
 
-#include "hosts/player/mod_file.h"
-#include "hosts/player/output_character.h"
+#include "hosts/module/mod_file.h"
+#include "hosts/module/output_character.h"
 #include "tests/player/module_files.h"
 
 namespace corvo::player {

@@ -1,7 +1,7 @@
 // The volume timeline on made-up times: each change lands in the next buffer where it falls in
 // the period since the last one, a change made after the buffer began waits for the next, and
 // an overrun or a restart still ends on the latest volumes.
-#include "hosts/player/volume_timeline.h"
+#include "hosts/module/volume_timeline.h"
 
 #include <gtest/gtest.h>
 

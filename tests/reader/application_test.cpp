@@ -123,7 +123,7 @@ TEST_F(RoundTripTest, TheReaderGivesEachAnswerAsTheScreenShowedIt) {
         std::size_t typed = 0, captured = 0;
         testhost::OnKeysExhausted([&] {
             if (typed == kAnswersPerScript) return;
-            before[typed] = gDisplay;
+            before[typed] = ConsoleModel();
             testhost::TypeKeys(scripts[typed++]->keys);
         });
         testhost::OnPresent([&](const DisplayModel& display, uint64_t) {

@@ -5,9 +5,13 @@
 
 #include "hosts/test/recording_player.h"
 #include "hosts/test/test_host.h"
+#include "platform/display.h"
 
 namespace corvo {
 
+// The console's display model itself, for tests that set up or read what the console's own
+// operations do not.
+DisplayModel& ConsoleModel();
 // The console back at its start state: the display found at start, no pending deadline.
 void ResetConsole();
 // An open answer file forgotten without writing.

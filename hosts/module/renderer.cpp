@@ -1,6 +1,6 @@
 // Loading a module into one library instance, rendering it ahead and handing the samples out
 // with their gain.
-#include "hosts/player/renderer.h"
+#include "hosts/module/renderer.h"
 
 #include <algorithm>
 #include <cstddef>

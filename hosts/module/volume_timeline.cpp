@@ -1,6 +1,6 @@
 // The writer's side of the volume timeline: a change is kept while there is room, and the latest
 // volumes always.
-#include "hosts/player/volume_timeline.h"
+#include "hosts/module/volume_timeline.h"
 
 namespace corvo::player {
 

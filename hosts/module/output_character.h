@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "hosts/player/mod_file.h"
+#include "hosts/module/mod_file.h"
 
 namespace corvo::player {
 

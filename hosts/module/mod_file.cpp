@@ -1,5 +1,5 @@
 // The promised length of a module, read from its header.
-#include "hosts/player/mod_file.h"
+#include "hosts/module/mod_file.h"
 
 #include <algorithm>
 #include <string_view>

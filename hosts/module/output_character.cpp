@@ -5,7 +5,7 @@
 // lows the pulses still carry, rings a little near 1.1 kHz and smooths the steps. Both are mono.
 // Through the cone the lead's bright harmonics would carry most of the power: the speaker mixes
 // the lead lower and the drums and bass higher, and plays as loud as the Sound Blaster.
-#include "hosts/player/output_character.h"
+#include "hosts/module/output_character.h"
 
 #include <algorithm>
 #include <cmath>

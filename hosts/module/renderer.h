@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/player/mod_file.h"
+#include "hosts/module/mod_file.h"
 
 namespace openmpt {
 class module_ext;
