@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -67,6 +68,7 @@ struct ServeOptions {
     ServerSettings server;
     int uploadsPerHour = 10;
     int tokenRefusals = kRefusalsPerWindow;
+    unsigned onReceiveSeconds = kNoticeTimeout.count();
     uint64_t maxStoredBytes = uint64_t{1} << 30;
     uint64_t maxUploadBytes = corvo::reader::kMaxApplicationBytes;
 };
@@ -123,6 +125,10 @@ constexpr auto kServeOptions = std::to_array<ServeOption>({
      }},
     {"on-receive", "PROGRAM", "run PROGRAM RECEIPT FILE for each new application",
      [](ServeOptions& o, std::string_view v) { return !(o.onReceive = v).empty(); }},
+    {"on-receive-seconds", "N", "kill the --on-receive program after N seconds (30)",
+     [](ServeOptions& o, std::string_view v) {
+         return SetCount(v, o.onReceiveSeconds) && o.onReceiveSeconds > 0;
+     }},
     {"threads", "N", "threads answering requests (4)",
      [](ServeOptions& o, std::string_view v) {
          return SetCount(v, o.server.threads) && o.server.threads > 0;
@@ -210,7 +216,8 @@ int Serve(int count, char** arguments) {
     AttemptLimit refusals(options.tokenRefusals, kRefusalWindow);
     OnReceive onReceive;
     if (!options.onReceive.empty()) {
-        if (std::string error = onReceive.Start(options.onReceive, options.data); !error.empty()) {
+        if (std::string error = onReceive.Start(options.onReceive, options.data,
+                                                     std::chrono::seconds(options.onReceiveSeconds)); !error.empty()) {
             return Fail(error);
         }
     }
