@@ -145,7 +145,8 @@ try {
     web.fail(`the download is named ${download.suggestedFilename()}`);
   }
   web.sameBytes(fs.readFileSync(await download.path()), uploaded, 'the downloaded application');
-  console.log('PASS');
+  console.log(`PASS: the last frame differs from the native one's in ${differing.join(' / ')} ` +
+              'pixels (cursor shown / hidden)');
 } finally {
   if (browser) await browser.close();
   served.child.kill('SIGTERM');

@@ -24,9 +24,9 @@
   const context = canvas.getContext('2d', {alpha: false});
   const frame = context.createImageData(canvas.width, canvas.height);
 
-  // Where the members' API is: board.json beside the interview page may name it; otherwise it
-  // is this board's own /api/.
-  let api = new URL('../api/', location.href);
+  // Where the members' API is: the applications' URL that board.json beside the interview page
+  // names (the uploads go there too); without one, this board's own.
+  let api = new URL('../api/applications', location.href).href;
   let next = null;
   let replay = null;  // the program instance showing the current application
   let downloadUrl = null;
@@ -36,7 +36,7 @@
   function say(message) { status.textContent = message; }
 
   async function call(path, init = {}) {
-    const response = await fetch(new URL(path, api), {
+    const response = await fetch(api + path, {
       ...init,
       headers: {...(init.headers ?? {}), Authorization: `Bearer ${token()}`},
       cache: 'no-store',
@@ -69,7 +69,7 @@
     const row = document.createElement('tr');
     row.dataset.receipt = application.receipt;
     row.classList.toggle('unread', !application.read);
-    const received = new Date(application.received * 1000);
+    const received = new Date(application.received);
     const time = document.createElement('time');
     time.dateTime = received.toISOString();
     time.textContent = received.toLocaleString();
@@ -92,7 +92,7 @@
   async function loadPage(first) {
     const query = new URLSearchParams({limit: String(kPageSize)});
     if (!first && next !== null) query.set('before', String(next));
-    const list = await (await call(`applications?${query}`)).json();
+    const list = await (await call(`?${query}`)).json();
     if (first) rows.replaceChildren();
     for (const application of list.applications) addRow(application);
     next = list.next ?? null;
@@ -109,7 +109,7 @@
   }
 
   async function show(application, row, state) {
-    const response = await call(`applications/${encodeURIComponent(application.receipt)}`);
+    const response = await call(`/${encodeURIComponent(application.receipt)}`);
     const bytes = new Uint8Array(await response.arrayBuffer());
     const name = fileName(response, application);
     if (downloadUrl) URL.revokeObjectURL(downloadUrl);
@@ -121,7 +121,7 @@
     viewer.hidden = false;
     startReplay(bytes, name);
     if (!application.read) {
-      await call(`applications/${encodeURIComponent(application.receipt)}/read`, {method: 'POST'});
+      await call(`/${encodeURIComponent(application.receipt)}/read`, {method: 'POST'});
       application.read = true;
       row.classList.remove('unread');
       state.textContent = 'read';
@@ -130,7 +130,7 @@
   }
 
   async function archiveOne(application, row) {
-    await call(`applications/${encodeURIComponent(application.receipt)}/archive`, {method: 'POST'});
+    await call(`/${encodeURIComponent(application.receipt)}/archive`, {method: 'POST'});
     row.remove();
     say(`The application of ${application.handle || application.receipt} is archived.`);
   }
@@ -233,10 +233,11 @@
   more.addEventListener('click', () => loadPage(false).catch((error) => say(error.message)));
 
   async function start() {
-    const board = await fetch('../board.json', {cache: 'no-store'}).catch(() => null);
+    const where = new URL('../board.json', location.href);
+    const board = await fetch(where, {cache: 'no-store'}).catch(() => null);
     if (board && board.ok) {
       const settings = await board.json().catch(() => ({}));
-      if (typeof settings.api === 'string') api = new URL(settings.api.replace(/\/?$/, '/'), location.href);
+      if (typeof settings.upload === 'string') api = new URL(settings.upload, where).href.replace(/\/$/, '');
     }
     if (token()) await loadPage(true);
   }
