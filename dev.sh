@@ -148,6 +148,7 @@ case "${1:-}" in
         cmake --build build -j "$jobs" --target screen-previews run-film window_probe
         cp build/screens/*.png docs/screens/
         cp build/film/run.png docs/run.png
+        cp build/film/questionnaire.png docs/questionnaire.png
         bench/window_shot.sh build/bench/window_probe docs/window.png
         # The launcher icon at 48 x 48 for the menus that take no SVG.
         rsvg-convert -w 48 -h 48 hosts/window/corvo.svg -o hosts/window/corvo.png

@@ -1,8 +1,8 @@
-// The linear scaler: tables of the two frame pixels and the weight for every picture column and
-// row, made once per picture size. The frame is scaled across into 400 rows of the picture's
-// width, kept, and mixed down into the picture; a change scales across only the frame rows it
-// touches. The mixing runs byte by byte over whole rows, which the compiler turns into vector
-// instructions.
+// The sharp scaler: tables of the two frame pixels and the second's share for every picture
+// column and row, made once per picture size. The frame is scaled across into 400 rows of the
+// picture's width, kept, and mixed down into the picture; a change scales across only the frame
+// rows it touches. The mixing runs byte by byte over whole rows, which the compiler turns into
+// vector instructions.
 #include "hosts/window/scaler.h"
 
 #include <algorithm>
@@ -61,7 +61,7 @@ uint8_t* Bytes(uint32_t* pixels) { return reinterpret_cast<uint8_t*>(pixels); }
 
 }  // namespace
 
-LinearScaler::LinearScaler(int width, int height)
+SharpScaler::SharpScaler(int width, int height)
     : columns_(Taps(width, raster::kFrameWidth)),
       rows_(Taps(height, raster::kFrameHeight)),
       columnSpans_(Spans(columns_, raster::kFrameWidth)),
@@ -77,27 +77,36 @@ LinearScaler::LinearScaler(int width, int height)
     }
 }
 
-// Picture pixel i stands for the frame at (i + 1/2) * frameSize / pictureSize - 1/2, in 256ths;
-// before the first pixel's centre and after the last one's it takes that pixel alone.
-std::vector<LinearScaler::Tap> LinearScaler::Taps(int pictureSize, int frameSize) {
+// Picture pixel i covers the frame from i * frameSize / pictureSize to (i + 1) * frameSize /
+// pictureSize, counted here in pictureSize-ths of a frame pixel so that the arithmetic is exact.
+// Inside one frame pixel it takes that pixel; across the edge to the next it takes the next by
+// the share it covers beyond the edge. (A picture smaller than the frame covers more than two
+// frame pixels with some of its pixels: they mix the first two by their shares.)
+std::vector<SharpScaler::Tap> SharpScaler::Taps(int pictureSize, int frameSize) {
     std::vector<Tap> taps(static_cast<std::size_t>(std::max(pictureSize, 1)));
     const int64_t size = static_cast<int64_t>(taps.size());
     for (int64_t i = 0; i < size; ++i) {
-        const int64_t at = std::max<int64_t>(
-            0, (2 * i + 1) * frameSize * kWeightOne / (2 * size) - kWeightOne / 2);
+        const int64_t start = i * frameSize;
+        const int64_t end = start + frameSize;
+        const int64_t first = start / size;
+        const int64_t edge = (first + 1) * size;
+        const int64_t beyond = std::min(end - edge, size);
+        const int64_t covered = edge - start + beyond;
+        const int64_t weight = beyond <= 0 ? 0 : (beyond * kWeightOne + covered / 2) / covered;
         Tap& tap = taps[static_cast<std::size_t>(i)];
-        const int64_t first = at / kWeightOne;
-        if (first >= frameSize - 1) {
-            tap = {static_cast<uint16_t>(frameSize - 1), static_cast<uint16_t>(frameSize - 1), 0};
+        if (weight <= 0) {
+            tap = {static_cast<uint16_t>(first), static_cast<uint16_t>(first), 0};
+        } else if (weight >= static_cast<int64_t>(kWeightOne)) {
+            tap = {static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 1), 0};
         } else {
             tap = {static_cast<uint16_t>(first), static_cast<uint16_t>(first + 1),
-                   static_cast<uint16_t>(at % kWeightOne)};
+                   static_cast<uint16_t>(weight)};
         }
     }
     return taps;
 }
 
-std::vector<LinearScaler::Span> LinearScaler::Spans(const std::vector<Tap>& taps, int frameSize) {
+std::vector<SharpScaler::Span> SharpScaler::Spans(const std::vector<Tap>& taps, int frameSize) {
     std::vector<Span> spans(static_cast<std::size_t>(frameSize), Span{INT_MAX, -1});
     auto use = [&spans](int source, int picture) {
         Span& span = spans[static_cast<std::size_t>(source)];
@@ -111,7 +120,7 @@ std::vector<LinearScaler::Span> LinearScaler::Spans(const std::vector<Tap>& taps
     return spans;
 }
 
-LinearScaler::Span LinearScaler::Covered(const std::vector<Span>& spans, int start, int length) {
+SharpScaler::Span SharpScaler::Covered(const std::vector<Span>& spans, int start, int length) {
     Span covered{INT_MAX, -1};
     for (int i = std::max(start, 0); i < std::min(start + length, static_cast<int>(spans.size()));
          ++i) {
@@ -121,14 +130,14 @@ LinearScaler::Span LinearScaler::Covered(const std::vector<Span>& spans, int sta
     return covered;
 }
 
-SDL_Rect LinearScaler::Reach(const SDL_Rect& frameArea) const {
+SDL_Rect SharpScaler::Reach(const SDL_Rect& frameArea) const {
     const Span across = Covered(columnSpans_, frameArea.x, frameArea.w);
     const Span down = Covered(rowSpans_, frameArea.y, frameArea.h);
     if (across.last < across.first || down.last < down.first) return {0, 0, 0, 0};
     return {across.first, down.first, across.last - across.first + 1, down.last - down.first + 1};
 }
 
-void LinearScaler::Take(const uint32_t* frame, const SDL_Rect& frameArea) {
+void SharpScaler::Take(const uint32_t* frame, const SDL_Rect& frameArea) {
     const Span columns = Covered(columnSpans_, frameArea.x, frameArea.w);
     if (columns.last < columns.first) return;
     const int width = Width();
@@ -146,7 +155,7 @@ void LinearScaler::Take(const uint32_t* frame, const SDL_Rect& frameArea) {
     }
 }
 
-void LinearScaler::Scale(const SDL_Rect& area, uint32_t* picture, int pitchPixels) const {
+void SharpScaler::Scale(const SDL_Rect& area, uint32_t* picture, int pitchPixels) const {
     if (area.w <= 0 || area.h <= 0) return;
     const int width = Width();
     for (int y = area.y; y < area.y + area.h; ++y) {

@@ -1,6 +1,8 @@
-// The window's linear scaler: the 720 x 400 frame stretched to the picture's size with each
-// picture pixel mixed from the two nearest frame pixels across and down, so that any part of
-// the picture can be computed again alone and come out exactly as a whole redraw makes it.
+// The window's sharp scaler: the 720 x 400 frame stretched to the picture's size by area. A
+// picture pixel that lies wholly inside one frame pixel takes its colour exactly; one that
+// straddles the edge between two is mixed by the share of each that it covers, across and down.
+// Strokes keep one even width with clean edges at any size, and any part of the picture can be
+// computed again alone and come out exactly as a whole redraw makes it.
 #pragma once
 
 #include <SDL.h>
@@ -10,10 +12,10 @@
 
 namespace corvo::window {
 
-class LinearScaler {
+class SharpScaler {
   public:
     // A scaler of the frame to a picture of width x height pixels (each at least 1).
-    LinearScaler(int width, int height);
+    SharpScaler(int width, int height);
 
     int Width() const { return static_cast<int>(columns_.size()); }
     int Height() const { return static_cast<int>(rows_.size()); }
@@ -32,8 +34,8 @@ class LinearScaler {
     void Scale(const SDL_Rect& area, uint32_t* picture, int pitchPixels) const;
 
   private:
-    // A picture column or row: the two frame columns or rows it mixes and the second's weight
-    // in 256ths.
+    // A picture column or row: the two frame columns or rows it covers and the share of the
+    // second in 256ths (none when it lies inside the first).
     struct Tap {
         uint16_t first = 0;
         uint16_t second = 0;

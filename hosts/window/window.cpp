@@ -1,6 +1,6 @@
 // The window realization: one SDL window that shows the rasterizer's 720 x 400 frame at 4:3,
 // redrawing only the cells that changed. Without a GPU the changed cells are scaled by the
-// window's own linear scaler straight into the window's surface and only those rectangles are
+// window's own sharp scaler straight into the window's surface and only those rectangles are
 // sent to the display; with one, they are uploaded into a streaming texture that the GPU scales,
 // the cursor drawn over it. Waits sleep to the next deadline on the display's connection and the
 // signal watcher's pipe, and SDL's events are pumped only when the connection has something.
@@ -92,7 +92,7 @@ bool gSendAll = true;
 // cleared; the scaler for the picture's size, and where the picture stands in the surface.
 bool gNewSurface = true;
 SDL_Point gSurfaceSize{};
-std::optional<window::LinearScaler> gScaler;
+std::optional<window::SharpScaler> gScaler;
 SDL_Rect gPicture{};
 
 bool HasControllingTerminal() {

@@ -1,4 +1,4 @@
-// The window realization under SDL's offscreen video driver: the linear scaler, the picture
+// The window realization under SDL's offscreen video driver: the sharp scaler, the picture
 // against a whole redraw of the shared rasterizer's frame (after random changes too), the blink
 // and cursor phases, the 4:3 fit, and the keys the program gets from pushed SDL events.
 #include "hosts/window/window.h"
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/display.h"
 #include "platform/host.h"
 #include "screen/images.h"
+#include "tests/support/key_table.h"
 
 namespace corvo {
 namespace {
@@ -39,7 +41,7 @@ Frame Rasterized(const DisplayModel& model, raster::Phase phase) {
 Frame WholeRedraw(const Frame& frame, int width, int height) {
     Frame window(static_cast<std::size_t>(width) * height, 0);
     const SDL_Rect picture = window::FitFrame(width, height);
-    window::LinearScaler scaler(picture.w, picture.h);
+    window::SharpScaler scaler(picture.w, picture.h);
     scaler.Take(frame.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
     scaler.Scale({0, 0, picture.w, picture.h}, window.data() + picture.y * width + picture.x,
                  width);
@@ -99,12 +101,12 @@ class WindowTest : public ::testing::Test {
     }
 };
 
-TEST(LinearScalerTest, OneToOneKeepsTheFrameAndUniformStaysUniform) {
+TEST(SharpScalerTest, OneToOneKeepsTheFrameAndUniformStaysUniform) {
     Frame frame(raster::kFramePixels);
     for (std::size_t i = 0; i < frame.size(); ++i)
         frame[i] = static_cast<uint32_t>(i * 2654435761U) & 0xFFFFFF;
     Frame same(raster::kFramePixels);
-    window::LinearScaler oneToOne(raster::kFrameWidth, raster::kFrameHeight);
+    window::SharpScaler oneToOne(raster::kFrameWidth, raster::kFrameHeight);
     oneToOne.Take(frame.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
     oneToOne.Scale({0, 0, raster::kFrameWidth, raster::kFrameHeight}, same.data(),
                    raster::kFrameWidth);
@@ -113,7 +115,7 @@ TEST(LinearScalerTest, OneToOneKeepsTheFrameAndUniformStaysUniform) {
     const Frame grey(raster::kFramePixels, 0xAAAAAA);
     for (const auto& [width, height] : {std::pair{1092, 819}, {1440, 1080}, {533, 400}}) {
         Frame picture(static_cast<std::size_t>(width) * height, 0);
-        window::LinearScaler scaler(width, height);
+        window::SharpScaler scaler(width, height);
         scaler.Take(grey.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
         scaler.Scale({0, 0, width, height}, picture.data(), width);
         EXPECT_TRUE(
@@ -122,23 +124,94 @@ TEST(LinearScalerTest, OneToOneKeepsTheFrameAndUniformStaysUniform) {
     }
 }
 
-TEST(LinearScalerTest, DoubleSizeMixesNeighboursByQuarters) {
-    // A white column 1 on black: at twice the size, picture columns 2 and 3 stand a quarter of a
-    // frame pixel off its centre (three quarters white), 1 and 4 three quarters off.
+TEST(SharpScalerTest, DoubleSizeCopiesAndOneAndAHalfMixesOnlyTheStraddlingPixel) {
+    // A white column 1 on black. At twice the size every picture pixel lies inside one frame
+    // pixel: picture columns 2 and 3 are white, their neighbours black. At one and a half, picture
+    // column 1 straddles frame columns 0 and 1 (a half of each), column 2 lies inside frame
+    // column 1 and column 3 inside frame column 2.
     Frame frame(raster::kFramePixels, 0);
     for (int y = 0; y < raster::kFrameHeight; ++y) frame[y * raster::kFrameWidth + 1] = 0xFFFFFF;
-    window::LinearScaler scaler(2 * raster::kFrameWidth, 2 * raster::kFrameHeight);
-    Frame picture(4 * raster::kFramePixels, 0);
-    scaler.Take(frame.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
-    scaler.Scale({0, 0, 2 * raster::kFrameWidth, 2 * raster::kFrameHeight}, picture.data(),
-                 2 * raster::kFrameWidth);
-    const int y = 100 * 2 * raster::kFrameWidth;
-    const std::vector<uint32_t> row(picture.begin() + y, picture.begin() + y + 6);
-    EXPECT_EQ(row, (std::vector<uint32_t>{0, 0x3F3F3F, 0xBFBFBF, 0xBFBFBF, 0x3F3F3F, 0}));
-    // The reach of frame column 1 is picture columns 1 to 4.
-    const SDL_Rect reach = scaler.Reach({1, 10, 1, 1});
-    EXPECT_EQ(reach.x, 1);
-    EXPECT_EQ(reach.w, 4);
+    struct Case {
+        int width, height;
+        std::vector<uint32_t> row;
+        int reachX, reachW;
+    };
+    const Case cases[] = {
+        {2 * raster::kFrameWidth, 2 * raster::kFrameHeight, {0, 0, 0xFFFFFF, 0xFFFFFF, 0, 0}, 2, 2},
+        {3 * raster::kFrameWidth / 2,
+         3 * raster::kFrameHeight / 2,
+         {0, 0x7F7F7F, 0xFFFFFF, 0, 0, 0},
+         1,
+         2},
+    };
+    for (const Case& c : cases) {
+        window::SharpScaler scaler(c.width, c.height);
+        Frame picture(static_cast<std::size_t>(c.width) * c.height, 0);
+        scaler.Take(frame.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
+        scaler.Scale({0, 0, c.width, c.height}, picture.data(), c.width);
+        const auto y = static_cast<std::ptrdiff_t>(100) * c.width;
+        EXPECT_EQ(std::vector<uint32_t>(picture.begin() + y, picture.begin() + y + 6), c.row)
+            << c.width << " x " << c.height;
+        // The reach of frame column 1: the picture columns that cover any of it.
+        const SDL_Rect reach = scaler.Reach({1, 10, 1, 1});
+        EXPECT_EQ(reach.x, c.reachX) << c.width;
+        EXPECT_EQ(reach.w, c.reachW) << c.width;
+    }
+}
+
+TEST(SharpScalerTest, PixelsInsideOneFramePixelTakeItsExactColour) {
+    // A frame of random colours scaled to the window's first picture and to the full screen's:
+    // every picture pixel whose square lies wholly inside one frame pixel has that pixel's
+    // colour, and one that straddles an edge lies between the colours it covers.
+    Frame frame(raster::kFramePixels);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<uint32_t>(i * 2654435761U >> 4) & 0xFFFFFF;
+    // The first frame pixel that picture pixel i covers and whether it covers a second.
+    auto covers = [](int i, int pictureSize, int frameSize) {
+        const int64_t start = static_cast<int64_t>(i) * frameSize;
+        const int64_t end = start + frameSize;
+        const auto first = static_cast<int>(start / pictureSize);
+        return std::pair{first, end > static_cast<int64_t>(first + 1) * pictureSize};
+    };
+    for (const auto& [windowWidth, windowHeight] : {std::pair{818, 614}, {1920, 1080}}) {
+        const SDL_Rect fit = window::FitFrame(windowWidth, windowHeight);
+        window::SharpScaler scaler(fit.w, fit.h);
+        Frame picture(static_cast<std::size_t>(fit.w) * fit.h, 0);
+        scaler.Take(frame.data(), {0, 0, raster::kFrameWidth, raster::kFrameHeight});
+        scaler.Scale({0, 0, fit.w, fit.h}, picture.data(), fit.w);
+        int exact = 0;
+        for (int y = 0; y < fit.h; ++y) {
+            const auto [row, acrossRows] = covers(y, fit.h, raster::kFrameHeight);
+            for (int x = 0; x < fit.w; ++x) {
+                const auto [column, acrossColumns] = covers(x, fit.w, raster::kFrameWidth);
+                const uint32_t shown = picture[static_cast<std::size_t>(y) * fit.w + x];
+                if (!acrossRows && !acrossColumns) {
+                    ++exact;
+                    ASSERT_EQ(shown, frame[row * raster::kFrameWidth + column])
+                        << fit.w << " x " << fit.h << " at " << x << ", " << y;
+                    continue;
+                }
+                // Each byte between the least and most of the (up to four) covered pixels'.
+                const int nextRow = acrossRows ? row + 1 : row;
+                const int nextColumn = acrossColumns ? column + 1 : column;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    uint32_t least = 255;
+                    uint32_t most = 0;
+                    for (const int r : {row, nextRow}) {
+                        for (const int c : {column, nextColumn}) {
+                            const uint32_t byte = frame[r * raster::kFrameWidth + c] >> shift & 255;
+                            least = std::min(least, byte);
+                            most = std::max(most, byte);
+                        }
+                    }
+                    const uint32_t byte = shown >> shift & 255;
+                    ASSERT_TRUE(byte + 1 >= least && byte <= most)
+                        << fit.w << " x " << fit.h << " at " << x << ", " << y;
+                }
+            }
+        }
+        EXPECT_GT(exact, 0) << fit.w << " x " << fit.h;
+    }
 }
 
 TEST(FitFrameTest, LargestCentredFourByThree) {
@@ -250,8 +323,11 @@ TEST_F(WindowTest, ChangedCellsShowExactlyAsAWholeRedrawAtEverySize) {
         seed = seed * 1103515245U + 12345U;
         return (seed >> 8) % range;
     };
-    for (const auto& [width, height] :
-         {std::pair{kWindowWidth, kWindowHeight}, {1092, 819}, {1000, 600}, {600, 700}}) {
+    for (const auto& [width, height] : {std::pair{kWindowWidth, kWindowHeight},
+                                        {818, 614},
+                                        {1092, 819},
+                                        {1000, 600},
+                                        {600, 700}}) {
         Resize(width, height);
         display_.cells = kMenuScreen;
         uint64_t frame = 0;
@@ -378,6 +454,84 @@ TEST_F(WindowTest, KeysReachTheProgramAsThePcGivesThem) {
     for (const Case& c : cases) {
         EXPECT_EQ(KeysAfter(c.events), c.keys) << c.what;
         EXPECT_EQ(host::TakeCtrlBreak(), c.ctrlBreak) << c.what;
+    }
+}
+
+// The place of a key as a browser's code names it, for SDL.
+SDL_Scancode PlaceOf(const std::string& code) {
+    if (code.size() == 4 && code.starts_with("Key")) {
+        return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (code[3] - 'A'));
+    }
+    if (code.size() == 6 && code.starts_with("Digit")) {
+        return code[5] == '0' ? SDL_SCANCODE_0
+                              : static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (code[5] - '1'));
+    }
+    if (code.size() >= 2 && code[0] == 'F' && std::isdigit(static_cast<unsigned char>(code[1]))) {
+        const int number = std::stoi(code.substr(1));
+        return static_cast<SDL_Scancode>(number <= 12 ? SDL_SCANCODE_F1 + number - 1
+                                                      : SDL_SCANCODE_UNKNOWN);
+    }
+    static const std::pair<const char*, SDL_Scancode> kPlaces[] = {
+        {"Space", SDL_SCANCODE_SPACE},
+        {"Enter", SDL_SCANCODE_RETURN},
+        {"Backspace", SDL_SCANCODE_BACKSPACE},
+        {"Tab", SDL_SCANCODE_TAB},
+        {"Escape", SDL_SCANCODE_ESCAPE},
+        {"ArrowUp", SDL_SCANCODE_UP},
+        {"ArrowDown", SDL_SCANCODE_DOWN},
+        {"ArrowLeft", SDL_SCANCODE_LEFT},
+        {"ArrowRight", SDL_SCANCODE_RIGHT},
+        {"Home", SDL_SCANCODE_HOME},
+        {"End", SDL_SCANCODE_END},
+        {"PageUp", SDL_SCANCODE_PAGEUP},
+        {"PageDown", SDL_SCANCODE_PAGEDOWN},
+        {"Insert", SDL_SCANCODE_INSERT},
+        {"Delete", SDL_SCANCODE_DELETE},
+        {"Minus", SDL_SCANCODE_MINUS},
+        {"Equal", SDL_SCANCODE_EQUALS},
+        {"BracketLeft", SDL_SCANCODE_LEFTBRACKET},
+        {"BracketRight", SDL_SCANCODE_RIGHTBRACKET},
+        {"Semicolon", SDL_SCANCODE_SEMICOLON},
+        {"Quote", SDL_SCANCODE_APOSTROPHE},
+        {"Backquote", SDL_SCANCODE_GRAVE},
+        {"Backslash", SDL_SCANCODE_BACKSLASH},
+        {"Comma", SDL_SCANCODE_COMMA},
+        {"Period", SDL_SCANCODE_PERIOD},
+        {"Slash", SDL_SCANCODE_SLASH},
+        {"ShiftLeft", SDL_SCANCODE_LSHIFT},
+    };
+    for (const auto& [name, place] : kPlaces) {
+        if (code == name) return place;
+    }
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+// The one key table, as SDL's key and text events: the key at its place on the US layout, and the
+// text it types when it types one.
+TEST_F(WindowTest, GivesEachRowOfTheKeyTable) {
+    const std::vector<keytable::Row> rows = keytable::ReadTable();
+    ASSERT_GT(rows.size(), 40u);
+    for (const keytable::Row& row : rows) {
+        std::vector<int> expected;
+        const keytable::Outcome outcome = row.OutcomeOn("window", &expected);
+        // The full-screen keys have a test of their own, which puts the window back.
+        if (outcome == keytable::Outcome::kSkip || outcome == keytable::Outcome::kFullScreen) {
+            continue;
+        }
+        const Uint16 mod = row.modifiers == "shift"  ? KMOD_LSHIFT
+                           : row.modifiers == "ctrl" ? KMOD_LCTRL
+                           : row.modifiers == "alt"  ? KMOD_LALT
+                                                     : KMOD_NONE;
+        std::vector<SDL_Event> events;
+        if (!row.code.empty()) {
+            const SDL_Scancode place = PlaceOf(row.code);
+            ASSERT_NE(place, SDL_SCANCODE_UNKNOWN) << "no SDL place for " << row.code;
+            events.push_back(Key(SDL_GetKeyFromScancode(place), mod, place));
+        }
+        const bool types = row.key.size() == 1 || static_cast<unsigned char>(row.key[0]) >= 0x80;
+        if (types && row.modifiers != "ctrl") events.push_back(Text(row.key.c_str()));
+        EXPECT_EQ(KeysAfter(events), expected) << "press=" << row.press;
+        host::TakeCtrlBreak();
     }
 }
 

@@ -1,9 +1,12 @@
 // corvo-film: records a whole run of the program on the virtual clock as an animated PNG at the
 // display's own 70 Hz: the DOS session wiped, the device choice, the title, the menu's scroller, a
-// typed application and the goodbye, each frame drawn by the display's rasterizer. Usage:
-// corvo-film OUTPUT.png   (the run writes its vododara.app in the current folder)
+// typed application and the goodbye, each frame drawn by the display's rasterizer; with a second
+// name, also the questionnaire as the applicant sees it, the first question asked and its answer
+// begun, as a still picture. Usage:
+// corvo-film OUTPUT.png [STILL.png]   (the run writes its vododara.app in the current folder)
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -59,6 +62,9 @@ constexpr std::array<std::string_view, 15> kAnswers = {"nightjar",
 constexpr uint64_t kThinkMs = 700;
 constexpr uint64_t kKeyMs = 110;
 constexpr uint64_t kEnterAfterMs = 350;
+// The still is taken once this many keys of the first answer are on the screen, in the first
+// frame that shows the cursor.
+constexpr int kStillKeys = 5;
 
 // The DOS session the program is started from: the folder of a freshly unpacked application
 // kit. A fixed listing keeps the film the same wherever it is made.
@@ -102,7 +108,11 @@ class Film {
         pendingTicks_ = 0;
     }
 
+    // Keeps the first frame from the one at atNs on that shows the cursor as the still.
+    void TakeStillAt(uint64_t atNs) { stillFrame_ = raster::FrameAtNs(atNs); }
+
     const corvo::art::AnimatedPng& Png() const { return png_; }
+    const std::vector<uint32_t>& Still() const { return still_; }
     uint64_t Frames() const { return nextFrame_; }
 
   private:
@@ -110,6 +120,10 @@ class Film {
         for (; nextFrame_ < endFrame; ++nextFrame_) {
             const raster::Phase phase =
                 raster::EffectivePhase(shown_, raster::PhaseAtFrame(nextFrame_));
+            if (still_.empty() && nextFrame_ >= stillFrame_ && phase.cursorVisible) {
+                still_.resize(raster::kFramePixels);
+                raster::RasterizeFrame(shown_, phase, still_.data());
+            }
             if (pendingTicks_ > 0 && shown_ == drawnModel_ && phase == drawnPhase_) {
                 ++pendingTicks_;
                 continue;
@@ -135,7 +149,11 @@ class Film {
     std::vector<uint32_t> pending_ = std::vector<uint32_t>(raster::kFramePixels);
     uint32_t pendingTicks_ = 0;
     uint64_t nextFrame_ = 0;
+    uint64_t stillFrame_ = UINT64_MAX;
+    std::vector<uint32_t> still_;
 };
+
+Film* gFilm = nullptr;
 
 // Called whenever the program waits for a key that nobody has typed: the first time at the
 // device prompt, then once at the start of every answer.
@@ -152,6 +170,7 @@ void TypeWhenAsked() {
     const std::size_t index = static_cast<std::size_t>(asked - 2);
     const std::string_view answer = index < kAnswers.size() ? kAnswers[index] : "";
     uint64_t at = now + kThinkMs * kMs;
+    if (index == 0) gFilm->TakeStillAt(at + (kStillKeys - 1) * kKeyMs * kMs + kKeyMs * kMs / 2);
     for (const char c : answer) {
         corvo::testhost::TypeKeysAt(at, std::string(1, c));
         at += kKeyMs * kMs;
@@ -162,8 +181,8 @@ void TypeWhenAsked() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: corvo-film OUTPUT.png\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: corvo-film OUTPUT.png [STILL.png]\n";
         return 2;
     }
     corvo::testhost::Reset();
@@ -171,6 +190,7 @@ int main(int argc, char** argv) {
     const DisplayModel found = corvo::found::DosSessionDisplay(KitFolder());
     corvo::TakeFoundDisplay(found);
     Film film(found);
+    gFilm = &film;
     corvo::testhost::OnPresent(
         [&film](const DisplayModel& display, uint64_t atNs) { film.Present(display, atNs); });
     corvo::testhost::OnKeysExhausted(TypeWhenAsked);
@@ -194,6 +214,17 @@ int main(int argc, char** argv) {
     if (!film.Png().Write(argv[1], error)) {
         std::cerr << "corvo-film: " << error << "\n";
         return 1;
+    }
+    if (argc == 3) {
+        if (film.Still().empty()) {
+            std::cerr << "corvo-film: the run never showed the first answer begun\n";
+            return 1;
+        }
+        if (!corvo::art::WritePng(argv[2], raster::kFrameWidth, raster::kFrameHeight, film.Still(),
+                                  error)) {
+            std::cerr << "corvo-film: " << error << "\n";
+            return 1;
+        }
     }
     std::printf("corvo-film: %s: %.1f s in %d frames of %llu at 70 Hz\n", argv[1],
                 static_cast<double>(film.Frames()) / raster::kRefreshHz, film.Png().FrameCount(),
