@@ -272,9 +272,11 @@ InboxAnswer AnswerInbox(Storage& storage, AttemptLimit& refusals, const InboxReq
         return answer;
     }
 
+    // HEAD is answered as GET is; the server sends the headers only.
+    const std::string_view method = request.method == "HEAD" ? "GET" : request.method;
     std::string_view rest = request.path.substr(kInboxPath.size());
     if (rest.empty() || rest == "/") {
-        if (request.method != "GET") return WrongMethod("GET");
+        if (method != "GET") return WrongMethod("GET");
         return List(storage, request);
     }
     rest.remove_prefix(1);
@@ -282,12 +284,12 @@ InboxAnswer AnswerInbox(Storage& storage, AttemptLimit& refusals, const InboxReq
     const std::string_view receipt = rest.substr(0, slash);
     if (!IsReceipt(receipt)) return Problem(404, "no application has this receipt");
     if (slash == std::string_view::npos) {
-        if (request.method != "GET") return WrongMethod("GET");
+        if (method != "GET") return WrongMethod("GET");
         return File(storage, receipt, request.format);
     }
     const std::string_view action = rest.substr(slash + 1);
     if (action != "read" && action != "archive") return Problem(404, "no such call");
-    if (request.method != "POST") return WrongMethod("POST");
+    if (method != "POST") return WrongMethod("POST");
     return Mark(storage, receipt, action);
 }
 
