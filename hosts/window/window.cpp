@@ -699,6 +699,10 @@ DisplayModel Open() {
     // The picture is stretched to 4:3 and scaled; smoothing keeps the columns even.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        // With no driver named, SDL tried every display it knows and none answered (SDL 2 went
+        // on to a stand-in, refused below; SDL 3 beneath SDL 2's interface fails here).
+        const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if (named == nullptr || named[0] == '\0') FailOpen("cannot open a window", "no display");
         FailOpen("cannot start SDL's video", SDL_GetError());
     }
     RefuseStandInDisplay();
@@ -739,6 +743,8 @@ void PresentAt(const DisplayModel& display, uint64_t nowNs) {
 }
 
 SDL_Window* Handle() { return gWindow; }
+
+void Deliver(const SDL_Event& event) { HandleEvent(event); }
 
 const char* DrawingPathName() {
     SDL_RendererInfo info{};
