@@ -130,9 +130,8 @@ constexpr auto kServeOptions = std::to_array<ServeOption>({
          return SetCount(v, o.onReceiveSeconds) && o.onReceiveSeconds > 0;
      }},
     {"threads", "N", "threads answering requests (4)",
-     [](ServeOptions& o, std::string_view v) {
-         return SetCount(v, o.server.threads) && o.server.threads > 0;
-     }},
+     [](ServeOptions& o,
+        std::string_view v) { return SetCount(v, o.server.threads) && o.server.threads > 0; }},
 });
 
 std::string Help() {
@@ -217,7 +216,8 @@ int Serve(int count, char** arguments) {
     OnReceive onReceive;
     if (!options.onReceive.empty()) {
         if (std::string error = onReceive.Start(options.onReceive, options.data,
-                                                     std::chrono::seconds(options.onReceiveSeconds)); !error.empty()) {
+                                                std::chrono::seconds(options.onReceiveSeconds));
+            !error.empty()) {
             return Fail(error);
         }
     }
