@@ -17,6 +17,7 @@
 
 #include "hosts/module/output_character.h"
 #include "hosts/module/renderer.h"
+#include "hosts/player/audio_output.h"
 #include "hosts/player/player_state.h"
 #include "hosts/test/test_host.h"
 #include "music/device_menu.h"
@@ -312,6 +313,41 @@ int16_t Peak(const std::vector<int16_t>& samples) {
     int16_t peak = 0;
     for (int16_t s : samples) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(s)));
     return peak;
+}
+
+// The output must take the renderer's samples as they are: signed 16-bit mono at the rate asked.
+// One opened by the dummy driver is, and any other form is refused by name.
+TEST(AudioOutput, OnlyTheRenderersSampleFormatIsTaken) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string failure;
+    ASSERT_TRUE(player::StartAudioSubsystem(failure)) << failure;
+    const SDL_AudioDeviceID device = player::OpenAudioOutput(kRateHz, nullptr, nullptr, failure);
+    EXPECT_NE(device, 0u) << failure;
+    if (device != 0) SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    unsetenv("SDL_AUDIODRIVER");
+
+    SDL_AudioSpec spec{};
+    spec.format = AUDIO_S16SYS;
+    spec.channels = 1;
+    spec.freq = kRateHz;
+    EXPECT_EQ(player::OutputSpecProblem(spec, kRateHz), "");
+    const struct {
+        SDL_AudioFormat format;
+        Uint8 channels;
+        int freq;
+    } kWrong[] = {
+        {AUDIO_F32SYS, 1, kRateHz}, {AUDIO_U16SYS, 1, kRateHz}, {AUDIO_S8, 1, kRateHz},
+        {AUDIO_S16SYS, 2, kRateHz}, {AUDIO_S16SYS, 1, 48000},
+    };
+    for (const auto& wrong : kWrong) {
+        spec.format = wrong.format;
+        spec.channels = wrong.channels;
+        spec.freq = wrong.freq;
+        EXPECT_NE(player::OutputSpecProblem(spec, kRateHz), "")
+            << "format " << wrong.format << ", " << int{wrong.channels} << " channels at "
+            << wrong.freq;
+    }
 }
 
 // SDL's disk driver writes what the callback renders to a file, here as fast as it can.
