@@ -187,7 +187,7 @@ case "${1:-}" in
             --customize-hook="chroot \"\$1\" sh -c 'cd /build/source && DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc'" \
             --customize-hook='chroot "$1" apt-get install -y -q lintian autopkgtest' \
             --customize-hook="chroot \"\$1\" sh -c 'cd /build && lintian ${lintian_options[*]} corvo_*.changes'" \
-            --customize-hook="chroot \"\$1\" sh -c 'cd /build && autopkgtest corvo_*.deb /build/source/ -- null'" \
+            --customize-hook="chroot \"\$1\" sh -c 'cd /build && autopkgtest \$(ls *.deb | grep -v -- -dbgsym_) /build/source/ -- null'" \
             --customize-hook='sync-out /build build-chroot' \
             "$suite" /dev/null
         echo "Built, checked and tested in Debian $suite in $((SECONDS - start)) s"

@@ -390,26 +390,35 @@ TEST_F(InboxTest, ExportGivesCorvoReadTheTextOfTheUploadedFiles) {
     const Ran exported = Board({"export", "--data", data, out});
     ASSERT_EQ(exported.status, 0) << exported.err;
 
-    // The text after each file's name is the same as corvo-read gives for the fixture.
-    const auto textAfterName = [](const std::string& file) {
-        const Ran read = RunProgram({CORVO_READ, file});
-        EXPECT_EQ(read.status, 0) << read.err;
-        return read.out.substr(read.out.find(": "));
-    };
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(out)) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u);
-    for (std::size_t i = 0; i < receipts.size(); ++i) {
-        const auto found = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
-            return name.starts_with(receipts[i] + "-") && name.ends_with(".app");
+    // Each file is its upload byte for byte; corvo-read on the folder (in its name order) gives
+    // the text it gives on the uploaded files in that order, but for the files' names.
+    std::vector<std::string> uploaded = {CORVO_READ};
+    for (const std::string& name : names) {
+        const auto sent = std::find_if(receipts.begin(), receipts.end(), [&](const std::string& r) {
+            return name.starts_with(r + "-") && name.ends_with(".app");
         });
-        ASSERT_NE(found, names.end()) << receipts[i];
-        EXPECT_EQ(ReadFileBytes(out + "/" + *found), Fixture(fixtures[i]));
-        EXPECT_EQ(textAfterName(out + "/" + *found), textAfterName(kFixtures + "/" + fixtures[i]));
+        ASSERT_NE(sent, receipts.end()) << name;
+        const std::string fixture =
+            kFixtures + "/" + fixtures[static_cast<std::size_t>(sent - receipts.begin())];
+        EXPECT_EQ(ReadFileBytes(out + "/" + name), ReadFileBytes(fixture));
+        uploaded.push_back(fixture);
     }
+    const Ran fromUploads = RunProgram(uploaded);
+    Ran fromFolder = RunProgram({CORVO_READ, out});
+    EXPECT_EQ(fromFolder.status, 0) << fromFolder.err;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string shown = out + "/" + names[i];
+        const std::size_t at = fromFolder.out.find(shown + ": ");
+        ASSERT_NE(at, std::string::npos) << fromFolder.out;
+        fromFolder.out.replace(at, shown.size(), uploaded[i + 1]);
+    }
+    EXPECT_EQ(fromFolder.out, fromUploads.out);
 
     // --since: a time after the uploads gives nothing, one before them everything; a time that
     // is not one is refused.

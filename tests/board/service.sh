@@ -26,6 +26,7 @@ case "$what" in
         [ -d /run/systemd/system ] || { echo "SKIPPED: systemd is not the running init here"; exit 77; }
         [ "$(id -u)" -eq 0 ] || { echo "SKIPPED: starting a system service needs root"; exit 77; }
         command -v curl >/dev/null || { echo "SKIPPED: no curl"; exit 77; }
+        command -v python3 >/dev/null || { echo "SKIPPED: no python3"; exit 77; }
         name=corvo-board-test-$$
         # The build's board where the service's user can run it, on a port the test picks, with
         # the data in a state folder of the test's own name; everything else as the unit has it.
