@@ -131,7 +131,7 @@ case "${1:-}" in
         esac
         CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCORVO_FUZZ=ON -DCORVO_WERROR=ON -DBUILD_TESTING=OFF \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-        targets=(key_decoder module_load reader)
+        targets=(key_decoder module_load reader board_upload)
         cmake --build build-fuzz -j "$jobs" --target "${targets[@]/#/fuzz_}"
         for target in "${targets[@]}"; do
             # New inputs go to the build folder's corpus; the seeds in fuzz/corpus stay as they are.
