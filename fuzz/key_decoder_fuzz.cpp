@@ -25,7 +25,8 @@ bool KnownScanCode(uint8_t scanCode) {
     for (uint8_t known :
          {kc::kScanCtrlAt, kc::kScanShiftTab, kc::kScanHome, kc::kScanUp, kc::kScanPageUp,
           kc::kScanLeft, kc::kScanRight, kc::kScanEnd, kc::kScanDown, kc::kScanPageDown,
-          kc::kScanInsert, kc::kScanDelete, kc::kScanAltMinus, kc::kScanAltEquals}) {
+          kc::kScanInsert, kc::kScanDelete, kc::kScanAltEsc, kc::kScanAltBackspace,
+          kc::kScanAltEnter, kc::kScanAltTab}) {
         if (scanCode == known) return true;
     }
     for (uint8_t known : kc::kScanFunction) {
@@ -36,6 +37,9 @@ bool KnownScanCode(uint8_t scanCode) {
     }
     for (uint8_t known : kc::kScanAltDigit) {
         if (scanCode == known) return true;
+    }
+    for (const kc::AltKey& known : kc::kAltKeys) {
+        if (scanCode == known.scanCode) return true;
     }
     for (const kc::ModifiedKey& known : kc::kModifiedKeys) {
         for (uint8_t code : {known.shift, known.ctrl, known.alt}) {
@@ -86,8 +90,12 @@ struct Checker {
     void Wait(uint64_t ms) {
         nowNs += ms * kNsPerMs;
         decoder.Timeout(nowNs);
-        if (ms * kNsPerMs >= KeyDecoder::kEscapeTimeoutNs) Require(!decoder.Pending());
-        if (decoder.Pending()) Require(decoder.DeadlineNs() > nowNs);
+        // Nothing waits longer than a control string's time.
+        if (ms * kNsPerMs >= KeyDecoder::kStringTimeoutNs) Require(!decoder.Pending());
+        if (decoder.Pending()) {
+            Require(decoder.DeadlineNs() > nowNs);
+            Require(decoder.DeadlineNs() <= nowNs + KeyDecoder::kStringTimeoutNs);
+        }
     }
 };
 
@@ -110,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             if (i % 7 == 0) checker.Drain();
         }
     }
-    checker.Wait(KeyDecoder::kEscapeTimeoutNs / kNsPerMs);
+    checker.Wait(KeyDecoder::kStringTimeoutNs / kNsPerMs);
     checker.Drain();
     return 0;
 }

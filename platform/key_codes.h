@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace corvo::keycodes {
 
@@ -102,24 +103,75 @@ constexpr std::array<uint8_t, 26> kScanAltLetter = {
     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N O P Q R S T U V W X Y Z
 };
 
-// Alt and a key of the top row: 1 to 9 are 120-128, 0 is 129, - is 130 and = is 131.
+// Alt and a key of the top row: 1 to 9 are 120-128, 0 is 129.
 constexpr std::array<uint8_t, 10> kScanAltDigit = {129, 120, 121, 122, 123,
                                                    124, 125, 126, 127, 128};
+
+// Alt and the keys that are no letter or digit. The PC gives Alt with Esc, Backspace, Enter and
+// the punctuation keys the key's own scan code, Alt with Tab a code of its own.
+constexpr uint8_t kScanAltEsc = 1;
+constexpr uint8_t kScanAltBackspace = 14;
+constexpr uint8_t kScanAltEnter = 28;
+constexpr uint8_t kScanAltTab = 165;
 constexpr uint8_t kScanAltMinus = 130;
 constexpr uint8_t kScanAltEquals = 131;
+struct AltKey {
+    char plain;    // the character the key types
+    char shifted;  // and with Shift, on the US layout
+    uint8_t scanCode;
+};
+constexpr std::array<AltKey, 11> kAltKeys = {{
+    {'-', '_', kScanAltMinus},
+    {'=', '+', kScanAltEquals},
+    {'[', '{', 26},
+    {']', '}', 27},
+    {';', ':', 39},
+    {'\'', '"', 40},
+    {'`', '~', 41},
+    {'\\', '|', 43},
+    {',', '<', 51},
+    {'.', '>', 52},
+    {'/', '?', 53},
+}};
+// Shift leaves Alt and a digit as it is: the characters of 0 to 9 with Shift, on the US layout.
+constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
 
-// The scan code that Alt and the character gives (either case of a letter), or 0 for none.
+// The scan code that Alt and the character gives (either case of a letter, a key's character
+// with or without Shift, and the control codes of Esc, Backspace (8 or 127), Tab and Enter), or
+// 0 for none.
 constexpr uint8_t AltScanCode(uint8_t character) {
     if (character >= 'a' && character <= 'z') return kScanAltLetter[character - 'a'];
     if (character >= 'A' && character <= 'Z') return kScanAltLetter[character - 'A'];
     if (character >= '0' && character <= '9') return kScanAltDigit[character - '0'];
-    if (character == '-') return kScanAltMinus;
-    if (character == '=') return kScanAltEquals;
-    return 0;
+    if (const std::size_t digit = kShiftedDigits.find(static_cast<char>(character));
+        digit != std::string_view::npos) {
+        return kScanAltDigit[digit];
+    }
+    for (const AltKey& key : kAltKeys) {
+        if (character == static_cast<uint8_t>(key.plain) ||
+            character == static_cast<uint8_t>(key.shifted)) {
+            return key.scanCode;
+        }
+    }
+    switch (character) {
+        case kEsc:
+            return kScanAltEsc;
+        case kBackspace:
+        case 127:
+            return kScanAltBackspace;
+        case kTab:
+            return kScanAltTab;
+        case kEnter:
+            return kScanAltEnter;
+        default:
+            return 0;
+    }
 }
 
 static_assert(AltScanCode('q') == 16 && AltScanCode('P') == 25 && AltScanCode('a') == 30 &&
               AltScanCode('l') == 38 && AltScanCode('z') == 44 && AltScanCode('M') == 50);
-static_assert(AltScanCode('1') == 120 && AltScanCode('0') == 129 && AltScanCode('!') == 0);
+static_assert(AltScanCode('1') == 120 && AltScanCode('0') == 129 && AltScanCode('!') == 120);
+static_assert(AltScanCode('[') == 26 && AltScanCode('/') == 53 && AltScanCode('\\') == 43 &&
+              AltScanCode(kEnter) == 28 && AltScanCode(127) == 14 && AltScanCode(' ') == 0);
 
 }  // namespace corvo::keycodes

@@ -42,15 +42,19 @@ constexpr std::array<KeyName, 256> MakeScanCodeNames() {
     namespace k = keycodes;
     std::array<KeyName, 256> names{};
     constexpr std::pair<uint8_t, std::string_view> kNamed[] = {
-        {k::kScanCtrlAt, "Ctrl-@"},  {k::kScanShiftTab, "Shift-Tab"},
-        {k::kScanHome, "Home"},      {k::kScanUp, "Up"},
-        {k::kScanPageUp, "PgUp"},    {k::kScanLeft, "Left"},
-        {k::kScanRight, "Right"},    {k::kScanEnd, "End"},
-        {k::kScanDown, "Down"},      {k::kScanPageDown, "PgDn"},
-        {k::kScanInsert, "Ins"},     {k::kScanDelete, "Del"},
-        {k::kScanAltMinus, "Alt--"}, {k::kScanAltEquals, "Alt-="},
+        {k::kScanCtrlAt, "Ctrl-@"},      {k::kScanShiftTab, "Shift-Tab"},
+        {k::kScanHome, "Home"},          {k::kScanUp, "Up"},
+        {k::kScanPageUp, "PgUp"},        {k::kScanLeft, "Left"},
+        {k::kScanRight, "Right"},        {k::kScanEnd, "End"},
+        {k::kScanDown, "Down"},          {k::kScanPageDown, "PgDn"},
+        {k::kScanInsert, "Ins"},         {k::kScanDelete, "Del"},
+        {k::kScanAltEsc, "Alt-Esc"},     {k::kScanAltBackspace, "Alt-Bksp"},
+        {k::kScanAltEnter, "Alt-Enter"}, {k::kScanAltTab, "Alt-Tab"},
     };
     for (const auto& [scanCode, name] : kNamed) names[scanCode] = Bracketed(name);
+    for (const k::AltKey& key : k::kAltKeys) {
+        names[key.scanCode] = MakeKeyName("<Alt-", std::string_view(&key.plain, 1), ">");
+    }
     constexpr std::string_view kDigits = "0123456789";
     for (std::size_t i = 0; i < k::kScanFunction.size(); ++i) {
         const std::size_t number = i + 1;
@@ -80,7 +84,9 @@ static_assert(kScanCodeNames[keycodes::kScanUp].View() == "<Up>" &&
               kScanCodeNames[keycodes::AltScanCode('x')].View() == "<Alt-X>" &&
               kScanCodeNames[115].View() == "<Ctrl-Left>" &&
               kScanCodeNames[84].View() == "<Shift-F1>" &&
-              kScanCodeNames[140].View() == "<Alt-F12>");
+              kScanCodeNames[140].View() == "<Alt-F12>" &&
+              kScanCodeNames[keycodes::AltScanCode('-')].View() == "<Alt-->" &&
+              kScanCodeNames[keycodes::kScanAltEnter].View() == "<Alt-Enter>");
 
 // The control codes that take a cell: caret form ("^C"), Tab and Esc by name, and Delete.
 constexpr std::array<KeyName, 128> MakeControlNames() {

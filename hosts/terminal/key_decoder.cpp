@@ -17,6 +17,16 @@ namespace {
 
 // Longer parameter runs than this are no key; the rest of such a sequence is skipped.
 constexpr std::size_t kMaxSequenceBytes = 16;
+// A control string longer than this is no terminal's answer: the rest of it is taken as keys.
+constexpr std::size_t kMaxStringBytes = 4096;
+
+constexpr uint8_t kBell = 7;
+
+// The bytes after Esc that open a control string (DCS, OSC, APC, PM and SOS): a terminal's
+// reports, titles and the like, which run until ST or BEL.
+bool IsStringIntroducer(uint8_t byte) {
+    return byte == 'P' || byte == ']' || byte == '_' || byte == '^' || byte == 'X';
+}
 
 bool IsParameter(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool IsFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
@@ -155,6 +165,11 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
             } else if (byte == 'O') {
                 pending_.push_back(static_cast<char>(byte));
                 state_ = State::kSs3;
+            } else if (IsStringIntroducer(byte)) {
+                pending_.push_back(static_cast<char>(byte));
+                state_ = State::kString;
+                stringStartNs_ = nowNs;
+                stringBytes_ = 0;
             } else if (const uint8_t altScanCode = AltScanCode(byte); altScanCode != 0) {
                 // A terminal sends Alt and a key as Esc and the key in one burst.
                 keys_.PushExtended(altScanCode);
@@ -166,6 +181,28 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
                 Ground(byte);
             }
             break;
+        case State::kString:
+            // A control string's text is no key: it ends with ST (Esc \) or BEL, and one that
+            // runs on past kMaxStringBytes is given up.
+            if (byte == kBell) {
+                Reset();
+            } else if (byte == kEsc) {
+                state_ = State::kStringEscape;
+            } else if (++stringBytes_ > kMaxStringBytes) {
+                Reset();
+            }
+            break;
+        case State::kStringEscape:
+            if (byte == '\\') {
+                Reset();  // ST: the string's end
+            } else {
+                // An Esc inside a string ends it; the Esc starts what comes next.
+                Reset();
+                pending_.assign(1, static_cast<char>(kEsc));
+                state_ = State::kEscape;
+                Feed(byte, nowNs);
+            }
+            break;
         case State::kCsi:
             if (byte == '[' && pending_.size() == 2) {
                 state_ = State::kLinuxFunction;  // ESC [ [ A .. E: F1-F5 on the Linux console
@@ -175,7 +212,10 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
             } else if (IsFinal(byte)) {
                 FinishCsi(byte);
             } else {
-                Reset();  // a broken sequence: dropped, and the byte decoded on its own
+                // Esc [ and a byte that goes on no sequence is Alt+[ and that byte; a broken
+                // sequence is dropped, and the byte decoded on its own.
+                if (pending_.size() == 2) keys_.PushExtended(AltScanCode('['));
+                Reset();
                 Ground(byte);
             }
             break;
@@ -222,11 +262,25 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowNs) {
     }
 }
 
+uint64_t KeyDecoder::DeadlineNs() const {
+    // Once a control string has text it may take longer than a key's burst to arrive whole.
+    if (state_ == State::kString && stringBytes_ > 0) {
+        return stringStartNs_ + kStringTimeoutNs;
+    }
+    return lastByteNs_ + kEscapeTimeoutNs;
+}
+
 void KeyDecoder::Timeout(uint64_t nowNs) {
     if (!Pending() || nowNs < DeadlineNs()) return;
-    if (state_ == State::kEscape) keys_.Push(kEsc);
-    // Esc O with nothing after it is no SS3 key but Alt and O.
-    if (state_ == State::kSs3 && pending_.size() == 2) keys_.PushExtended(AltScanCode('O'));
+    if (state_ == State::kEscape || state_ == State::kStringEscape) keys_.Push(kEsc);
+    // Esc and a byte that starts a sequence or string, with nothing after it, is Alt and that
+    // key: Esc O is Alt+O, Esc [ is Alt+[, Esc ] is Alt+].
+    const bool introducerAlone =
+        state_ == State::kString ? stringBytes_ == 0 : pending_.size() == 2;
+    if ((state_ == State::kSs3 || state_ == State::kCsi || state_ == State::kString) &&
+        introducerAlone) {
+        keys_.PushExtended(AltScanCode(static_cast<uint8_t>(pending_[1])));
+    }
     Reset();
 }
 
@@ -307,6 +361,7 @@ void KeyDecoder::Reset() {
     state_ = State::kGround;
     pending_.clear();
     utf8Needed_ = 0;
+    stringBytes_ = 0;
 }
 
 }  // namespace corvo::terminal

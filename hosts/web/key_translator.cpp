@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "hosts/text/cp437.h"
 #include "hosts/text/utf8.h"
@@ -55,8 +56,14 @@ uint8_t PlaceCharacter(std::string_view code) {
     if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') {
         return static_cast<uint8_t>(code[5]);
     }
-    if (code == "Minus") return '-';
-    if (code == "Equal") return '=';
+    constexpr std::pair<std::string_view, uint8_t> kPunctuation[] = {
+        {"Minus", '-'},     {"Equal", '='},  {"BracketLeft", '['}, {"BracketRight", ']'},
+        {"Semicolon", ';'}, {"Quote", '\''}, {"Backquote", '`'},   {"Backslash", '\\'},
+        {"Comma", ','},     {"Period", '.'}, {"Slash", '/'},
+    };
+    for (const auto& [name, character] : kPunctuation) {
+        if (code == name) return character;
+    }
     return 0;
 }
 
@@ -92,15 +99,25 @@ KeyUse KeyTranslator::Feed(const KeyEvent& event) {
     if (key == "Enter") {
         keys_.Push(ctrl ? kLineFeed : kEnter);
     } else if (key == "Backspace") {
-        keys_.Push(ctrl ? kCtrlBackspace : kBackspace);
+        if (alt) {
+            keys_.PushExtended(kScanAltBackspace);
+        } else {
+            keys_.Push(ctrl ? kCtrlBackspace : kBackspace);
+        }
     } else if (key == "Tab") {
-        if (event.shift) {
+        if (alt) {
+            keys_.PushExtended(kScanAltTab);
+        } else if (event.shift) {
             keys_.PushExtended(kScanShiftTab);
         } else {
             keys_.Push(kTab);
         }
     } else if (key == "Escape") {
-        keys_.Push(kEsc);
+        if (alt) {
+            keys_.PushExtended(kScanAltEsc);
+        } else {
+            keys_.Push(kEsc);
+        }
     } else if (ctrl && (key == "Pause" || key == "Cancel")) {
         keys_.Push(kCtrlC);
         keys_.MarkCtrlBreak();

@@ -77,6 +77,24 @@ uint8_t AltCharacter(SDL_Scancode place) {
             return '-';
         case SDL_SCANCODE_EQUALS:
             return '=';
+        case SDL_SCANCODE_LEFTBRACKET:
+            return '[';
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return ']';
+        case SDL_SCANCODE_SEMICOLON:
+            return ';';
+        case SDL_SCANCODE_APOSTROPHE:
+            return '\'';
+        case SDL_SCANCODE_GRAVE:
+            return '`';
+        case SDL_SCANCODE_BACKSLASH:
+            return '\\';
+        case SDL_SCANCODE_COMMA:
+            return ',';
+        case SDL_SCANCODE_PERIOD:
+            return '.';
+        case SDL_SCANCODE_SLASH:
+            return '/';
         default:
             return 0;
     }
@@ -127,18 +145,30 @@ void KeyTranslator::KeyDown(const SDL_Keysym& key) {
         if (const uint8_t scan = ModifiedScanCode(plainScan, modifiers); scan != 0) {
             keys_.PushExtended(scan);
         }
+    } else if (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
+        keys_.PushExtended(kScanAltEnter);  // where Alt+Enter does not switch to full screen
     } else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
         keys_.Push(ctrl ? kLineFeed : kEnter);
     } else if (sym == SDLK_BACKSPACE) {
-        keys_.Push(ctrl ? kCtrlBackspace : kBackspace);
+        if (alt) {
+            keys_.PushExtended(kScanAltBackspace);
+        } else {
+            keys_.Push(ctrl ? kCtrlBackspace : kBackspace);
+        }
     } else if (sym == SDLK_TAB) {
-        if (shift) {
+        if (alt) {
+            keys_.PushExtended(kScanAltTab);
+        } else if (shift) {
             keys_.PushExtended(kScanShiftTab);
         } else {
             keys_.Push(kTab);
         }
     } else if (sym == SDLK_ESCAPE) {
-        keys_.Push(kEsc);
+        if (alt) {
+            keys_.PushExtended(kScanAltEsc);
+        } else {
+            keys_.Push(kEsc);
+        }
     } else if (ctrl && sym == SDLK_PAUSE) {
         keys_.Push(kCtrlC);
         keys_.MarkCtrlBreak();

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/key_table.h"
 
 namespace corvo::terminal {
 namespace {
@@ -171,15 +175,89 @@ TEST(KeyDecoder, PlainBytesAndControls) {
         {"esc then a letter at once is alt", "\x1bx", Extended(45)},
         {"esc then a capital at once is alt", "\x1bX", Extended(45)},
         {"alt minus and equals", "\x1b-\x1b=", Extended(130) + Extended(131)},
-        {"esc then punctuation", "\x1b.", "\x1b."},
+        {"esc then punctuation is alt", "\x1b.", Extended(52)},
         {"alt o alone", "\x1bO", Extended(24)},
         {"alt o then a space", "\x1bO ", Extended(24) + " "},
-        {"esc esc", "\x1b\x1b", "\x1b\x1b"},
-        {"esc then enter", "\x1b\r", "\x1b\r"},
+        {"esc esc is alt-esc", "\x1b\x1b", Extended(1)},
+        {"esc then enter is alt-enter", "\x1b\r", Extended(28)},
         {"keys around a sequence", "ab\x1b[Bcd", "ab" + Extended(80) + "cd"},
         {"a run of arrows", "\x1b[A\x1b[A\x1b[D", Extended(72) + Extended(72) + Extended(75)},
     };
     for (const Case& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.name;
+}
+
+// What a terminal sends for a row of the key table: xterm's sequences, Esc before a key held
+// with Alt, the ASCII control codes for Ctrl; nullopt for a key a terminal cannot send.
+std::optional<std::string> TerminalBytes(const keytable::Row& row) {
+    struct Named {
+        const char* key;
+        const char* plain;   // with no modifier
+        const char* format;  // with modifier m: the sequence with %d for m; null for none
+    };
+    static const Named kNamed[] = {
+        {"ArrowUp", "\x1b[A", "\x1b[1;%dA"},    {"ArrowDown", "\x1b[B", "\x1b[1;%dB"},
+        {"ArrowRight", "\x1b[C", "\x1b[1;%dC"}, {"ArrowLeft", "\x1b[D", "\x1b[1;%dD"},
+        {"Home", "\x1b[H", "\x1b[1;%dH"},       {"End", "\x1b[F", "\x1b[1;%dF"},
+        {"PageUp", "\x1b[5~", "\x1b[5;%d~"},    {"PageDown", "\x1b[6~", "\x1b[6;%d~"},
+        {"Insert", "\x1b[2~", "\x1b[2;%d~"},    {"Delete", "\x1b[3~", "\x1b[3;%d~"},
+        {"F1", "\x1bOP", "\x1b[1;%dP"},         {"F10", "\x1b[21~", "\x1b[21;%d~"},
+        {"F11", "\x1b[23~", "\x1b[23;%d~"},     {"F12", "\x1b[24~", "\x1b[24;%d~"},
+    };
+    const std::string& modifiers = row.modifiers;
+    if (modifiers == "meta") return std::nullopt;
+    const int xtermModifier = modifiers == "shift"  ? 2
+                              : modifiers == "alt"  ? 3
+                              : modifiers == "ctrl" ? 5
+                                                    : 1;
+    for (const Named& named : kNamed) {
+        if (row.key != named.key) continue;
+        if (xtermModifier == 1) return named.plain;
+        char sequence[16];
+        std::snprintf(sequence, sizeof sequence, named.format, xtermModifier);
+        return sequence;
+    }
+    std::string plain;
+    if (row.key == "Enter") {
+        plain = modifiers == "ctrl" ? "\n" : "\r";
+    } else if (row.key == "Backspace") {
+        plain = modifiers == "ctrl" ? "\x08" : "\x7f";
+    } else if (row.key == "Tab") {
+        if (modifiers == "shift") return "\x1b[Z";
+        plain = "\t";
+    } else if (row.key == "Escape") {
+        plain = "\x1b";
+    } else if (row.key.size() == 1 && modifiers == "ctrl") {
+        const char c = row.key[0];
+        if (c == '2' || c == ' ') return std::string(1, '\0');
+        if (c == '6') return "\x1e";
+        if (c == '-') return "\x1f";
+        return std::string(1,
+                           static_cast<char>(std::toupper(static_cast<unsigned char>(c)) & 0x1f));
+    } else if (!row.key.empty() && static_cast<unsigned char>(row.key[0]) >= ' ' &&
+               row.key != "Shift") {
+        plain = row.key;  // a typed character, in UTF-8
+    } else {
+        return std::nullopt;
+    }
+    return modifiers == "alt" ? "\x1b" + plain : plain;
+}
+
+// The one key table, as a terminal sends each key.
+TEST(KeyDecoder, GivesEachRowOfTheKeyTable) {
+    const std::vector<keytable::Row> rows = keytable::ReadTable();
+    ASSERT_GT(rows.size(), 40u);
+    for (const keytable::Row& row : rows) {
+        std::vector<int> expected;
+        if (row.OutcomeOn("terminal", &expected) == keytable::Outcome::kSkip) continue;
+        const std::optional<std::string> bytes = TerminalBytes(row);
+        if (!bytes) {
+            ADD_FAILURE() << "no terminal bytes for " << row.press;
+            continue;
+        }
+        std::vector<int> got;
+        for (char key : Decode(*bytes)) got.push_back(static_cast<unsigned char>(key));
+        EXPECT_EQ(got, expected) << "press=" << row.press;
+    }
 }
 
 // Alt with a letter or digit is sent as Esc and the key; the PC gives the key's scan code, by
@@ -280,6 +358,74 @@ TEST(KeyDecoder, SplitReads) {
         decoder.Timeout(c.feeds.back().atNs + kLongAfterNs);
         EXPECT_EQ(Drain(decoder), c.keys) << c.name;
     }
+}
+
+// DCS, OSC, APC, PM and SOS strings (a terminal's late answer, a pasted title) are swallowed
+// whole up to ST or BEL, never typed; the keys around them stay keys.
+TEST(KeyDecoder, ControlStringsAreNeverKeys) {
+    const std::vector<Case> cases = {
+        {"dcs version reply", "\x1bP>|tmux 3.3a\x1b\\", ""},
+        {"dcs then a key", "\x1bP>|tmux 3.3a\x1b\\a", "a"},
+        {"osc title with bel", "x\x1b]0;pwned\x07y", "xy"},
+        {"osc colour with st", "\x1b]11;rgb:0000/0000/0000\x1b\\", ""},
+        {"apc", "\x1b_Gi=31;OK\x1b\\", ""},
+        {"pm", "\x1b^private\x1b\\z", "z"},
+        {"sos", "\x1bXstart of string\x07", ""},
+        {"controls inside are text", "\x1bPa\r\tb\x03\x1b\\", ""},
+        {"an esc inside ends it and starts a key", "\x1b]0;title\x1b[A", Extended(72)},
+        {"alt-p alone", "\x1bP", Extended(25)},
+        {"alt-] alone", "\x1b]", Extended(27)},
+        {"alt-shift-x alone", "\x1bX", Extended(45)},
+        {"alt-[ alone", "\x1b[", Extended(26)},
+        {"alt-\\ is st outside a string", "\x1b\\", Extended(43)},
+        {"unterminated", "\x1bPq#0;2;0;0;0", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.name;
+}
+
+TEST(KeyDecoder, ControlStringsSplitOrLeftOpenAreDropped) {
+    struct Feed {
+        std::string bytes;
+        uint64_t atNs;
+    };
+    struct SplitCase {
+        const char* name;
+        std::vector<Feed> feeds;
+        std::string keys;
+    };
+    const std::vector<SplitCase> cases = {
+        {"dcs in three reads",
+         {{"\x1bP>|tm", 0}, {"ux 3.3a", 120 * kMs}, {"\x1b\\ok", 300 * kMs}},
+         "ok"},
+        {"st split between its bytes", {{"\x1b]0;t\x1b", 0}, {"\\k", 10 * kMs}}, "k"},
+        {"bel late in the time allowed", {{"\x1b]0;t", 0}, {"itle\x07k", 450 * kMs}}, "k"},
+        {"left open: keys after its time are keys", {{"\x1b]0;t", 0}, {"ab", 600 * kMs}}, "ab"},
+        {"a lone esc after its introducer time is alt",
+         {{"\x1b]", 0}, {"0;x", 60 * kMs}},
+         Extended(27) + "0;x"},
+    };
+    for (const SplitCase& c : cases) {
+        KeyDecoder decoder;
+        for (const Feed& feed : c.feeds) decoder.Feed(feed.bytes, feed.atNs);
+        decoder.Timeout(c.feeds.back().atNs + kLongAfterNs);
+        EXPECT_EQ(Drain(decoder), c.keys) << c.name;
+    }
+
+    // A string that never ends holds keys at most 500 ms from its start, whatever comes.
+    KeyDecoder decoder;
+    decoder.Feed(std::string_view("\x1bP1$r"), 0);
+    EXPECT_TRUE(decoder.Pending());
+    EXPECT_EQ(decoder.DeadlineNs(), 500 * kMs);
+    decoder.Feed(std::string_view("more"), 499 * kMs);
+    EXPECT_EQ(decoder.DeadlineNs(), 500 * kMs);
+    decoder.Timeout(500 * kMs);
+    EXPECT_FALSE(decoder.Pending());
+    EXPECT_FALSE(decoder.KeyWaiting());
+
+    // And at most a few kilobytes of it: what follows is keys again.
+    KeyDecoder longString;
+    longString.Feed("\x1b]" + std::string(4096, 'x') + "yz", 0);
+    EXPECT_EQ(Drain(longString), "z");
 }
 
 TEST(KeyDecoder, CtrlCRaisesTheBreakFlagOnce) {

@@ -1,64 +1,24 @@
-// The browser tab's key translation, row by row of the key table that the browser test also
-// sends as real key events (key_table.txt), and the Ctrl-Break mark.
+// The browser tab's key translation, row by row of the one key table that the browser test also
+// sends as real key events, and the Ctrl-Break mark.
 #include "hosts/web/key_translator.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/key_table.h"
 
 namespace corvo::web {
 namespace {
 
-struct Row {
-    std::string press;
-    std::string key;
-    std::string code;
-    std::string modifiers;
-    std::vector<int> bytes;
-};
-
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::vector<Row> ReadTable() {
-    std::ifstream in(CORVO_KEY_TABLE);
-    std::vector<Row> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> fields;
-        std::size_t start = 0;
-        for (std::size_t bar; (bar = line.find(" |", start)) != std::string::npos;) {
-            fields.push_back(Trimmed(line.substr(start, bar - start)));
-            start = bar + 2;
-        }
-        fields.push_back(Trimmed(line.substr(start)));
-        if (fields.size() != 5) {
-            ADD_FAILURE() << "a row without five fields: " << line;
-            continue;
-        }
-        Row row{fields[0],
-                fields[1] == "\\s" ? " " : fields[1],
-                fields[2] == "-" ? "" : fields[2],
-                fields[3],
-                {}};
-        std::istringstream bytes(fields[4]);
-        for (int byte; bytes >> byte;) row.bytes.push_back(byte);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 TEST(WebKeyTranslator, GivesEachRowOfTheKeyTable) {
-    const std::vector<Row> rows = ReadTable();
+    const std::vector<keytable::Row> rows = keytable::ReadTable();
     ASSERT_GT(rows.size(), 40u);
-    for (const Row& row : rows) {
+    for (const keytable::Row& row : rows) {
+        std::vector<int> expected;
+        const keytable::Outcome outcome = row.OutcomeOn("web", &expected);
+        if (outcome == keytable::Outcome::kSkip) continue;
         KeyTranslator keys;
         const KeyEvent event = {row.key,
                                 row.code,
@@ -69,8 +29,11 @@ TEST(WebKeyTranslator, GivesEachRowOfTheKeyTable) {
         const KeyUse use = keys.Feed(event);
         std::vector<int> got;
         while (keys.KeyWaiting()) got.push_back(keys.PopKey());
-        EXPECT_EQ(got, row.bytes) << "press=" << row.press;
-        EXPECT_EQ(use == KeyUse::kTaken, !row.bytes.empty()) << "press=" << row.press;
+        EXPECT_EQ(got, expected) << "press=" << row.press;
+        const KeyUse expectedUse = outcome == keytable::Outcome::kFullScreen ? KeyUse::kFullScreen
+                                   : expected.empty()                        ? KeyUse::kIgnored
+                                                                             : KeyUse::kTaken;
+        EXPECT_EQ(use, expectedUse) << "press=" << row.press;
     }
 }
 

@@ -1,6 +1,6 @@
-// Every row of the key table (key_table.txt) sent to the probe page as a real key event: the
-// translator in the browser gives the row's bytes, and the page takes (prevents) exactly the
-// keys that give bytes or switch to full screen.
+// Every row of the one key table (tests/support/key_table.txt) sent to the probe page as a real
+// key event: the translator in the browser gives the row's bytes (or what the row's web= says),
+// and the page takes (prevents) exactly the keys that give bytes or switch to full screen.
 // Usage: node keys.mjs --site <folder> --npm <folder> --probe <folder> --table <file>
 import fs from 'node:fs';
 import * as web from './harness.mjs';
@@ -9,9 +9,15 @@ const {probe, table} = web.options();
 const rows = fs.readFileSync(table, 'utf8').split('\n')
   .filter((line) => line.trim() !== '' && !line.startsWith('#'))
   .map((line) => {
-    const [press, , , , bytes] = line.split(' |').map((field) => field.trim());
-    return {press, bytes: bytes === '' ? [] : bytes.split(/\s+/).map(Number)};
-  });
+    const [press, , , , pcBytes, hosts = ''] = line.split(' |').map((field) => field.trim());
+    // web=full and web=none give no byte, web=skip is a key the browser never sends, web=0,14
+    // bytes of its own.
+    const onWeb = hosts.split(/\s+/).find((entry) => entry.startsWith('web='))?.slice(4);
+    const own = onWeb !== undefined && /^[\d,]+$/.test(onWeb) ? onWeb.replaceAll(',', ' ') : '';
+    const bytes = onWeb === undefined ? pcBytes : own;
+    return {press, skip: onWeb === 'skip', bytes: bytes === '' ? [] : bytes.split(/\s+/).map(Number)};
+  })
+  .filter((row) => !row.skip);
 
 const run = await web.start(probe);
 try {

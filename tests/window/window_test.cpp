@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/display.h"
 #include "platform/host.h"
 #include "screen/images.h"
+#include "tests/support/key_table.h"
 
 namespace corvo {
 namespace {
@@ -452,6 +454,84 @@ TEST_F(WindowTest, KeysReachTheProgramAsThePcGivesThem) {
     for (const Case& c : cases) {
         EXPECT_EQ(KeysAfter(c.events), c.keys) << c.what;
         EXPECT_EQ(host::TakeCtrlBreak(), c.ctrlBreak) << c.what;
+    }
+}
+
+// The place of a key as a browser's code names it, for SDL.
+SDL_Scancode PlaceOf(const std::string& code) {
+    if (code.size() == 4 && code.starts_with("Key")) {
+        return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (code[3] - 'A'));
+    }
+    if (code.size() == 6 && code.starts_with("Digit")) {
+        return code[5] == '0' ? SDL_SCANCODE_0
+                              : static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (code[5] - '1'));
+    }
+    if (code.size() >= 2 && code[0] == 'F' && std::isdigit(static_cast<unsigned char>(code[1]))) {
+        const int number = std::stoi(code.substr(1));
+        return static_cast<SDL_Scancode>(number <= 12 ? SDL_SCANCODE_F1 + number - 1
+                                                      : SDL_SCANCODE_UNKNOWN);
+    }
+    static const std::pair<const char*, SDL_Scancode> kPlaces[] = {
+        {"Space", SDL_SCANCODE_SPACE},
+        {"Enter", SDL_SCANCODE_RETURN},
+        {"Backspace", SDL_SCANCODE_BACKSPACE},
+        {"Tab", SDL_SCANCODE_TAB},
+        {"Escape", SDL_SCANCODE_ESCAPE},
+        {"ArrowUp", SDL_SCANCODE_UP},
+        {"ArrowDown", SDL_SCANCODE_DOWN},
+        {"ArrowLeft", SDL_SCANCODE_LEFT},
+        {"ArrowRight", SDL_SCANCODE_RIGHT},
+        {"Home", SDL_SCANCODE_HOME},
+        {"End", SDL_SCANCODE_END},
+        {"PageUp", SDL_SCANCODE_PAGEUP},
+        {"PageDown", SDL_SCANCODE_PAGEDOWN},
+        {"Insert", SDL_SCANCODE_INSERT},
+        {"Delete", SDL_SCANCODE_DELETE},
+        {"Minus", SDL_SCANCODE_MINUS},
+        {"Equal", SDL_SCANCODE_EQUALS},
+        {"BracketLeft", SDL_SCANCODE_LEFTBRACKET},
+        {"BracketRight", SDL_SCANCODE_RIGHTBRACKET},
+        {"Semicolon", SDL_SCANCODE_SEMICOLON},
+        {"Quote", SDL_SCANCODE_APOSTROPHE},
+        {"Backquote", SDL_SCANCODE_GRAVE},
+        {"Backslash", SDL_SCANCODE_BACKSLASH},
+        {"Comma", SDL_SCANCODE_COMMA},
+        {"Period", SDL_SCANCODE_PERIOD},
+        {"Slash", SDL_SCANCODE_SLASH},
+        {"ShiftLeft", SDL_SCANCODE_LSHIFT},
+    };
+    for (const auto& [name, place] : kPlaces) {
+        if (code == name) return place;
+    }
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+// The one key table, as SDL's key and text events: the key at its place on the US layout, and the
+// text it types when it types one.
+TEST_F(WindowTest, GivesEachRowOfTheKeyTable) {
+    const std::vector<keytable::Row> rows = keytable::ReadTable();
+    ASSERT_GT(rows.size(), 40u);
+    for (const keytable::Row& row : rows) {
+        std::vector<int> expected;
+        const keytable::Outcome outcome = row.OutcomeOn("window", &expected);
+        // The full-screen keys have a test of their own, which puts the window back.
+        if (outcome == keytable::Outcome::kSkip || outcome == keytable::Outcome::kFullScreen) {
+            continue;
+        }
+        const Uint16 mod = row.modifiers == "shift"  ? KMOD_LSHIFT
+                           : row.modifiers == "ctrl" ? KMOD_LCTRL
+                           : row.modifiers == "alt"  ? KMOD_LALT
+                                                     : KMOD_NONE;
+        std::vector<SDL_Event> events;
+        if (!row.code.empty()) {
+            const SDL_Scancode place = PlaceOf(row.code);
+            ASSERT_NE(place, SDL_SCANCODE_UNKNOWN) << "no SDL place for " << row.code;
+            events.push_back(Key(SDL_GetKeyFromScancode(place), mod, place));
+        }
+        const bool types = row.key.size() == 1 || static_cast<unsigned char>(row.key[0]) >= 0x80;
+        if (types && row.modifiers != "ctrl") events.push_back(Text(row.key.c_str()));
+        EXPECT_EQ(KeysAfter(events), expected) << "press=" << row.press;
+        host::TakeCtrlBreak();
     }
 }
 
