@@ -24,6 +24,9 @@
   const files = new Map();
   const releases = new Map();
   let database = null;
+  // Resolves once the kept files can be read (to true, or false without IndexedDB).
+  let storageReady = null;
+  const storageOpened = new Promise((resolve) => { storageReady = resolve; });
   let siteFiles = '';
   let freeBytes = 0;
 
@@ -123,6 +126,7 @@
         }
         files.set(name, new Uint8Array(0));
         if (database) await request(store('readwrite').put(new Uint8Array(0), name));
+        document.dispatchEvent(new CustomEvent('corvo:file-created', {detail: {name}}));
         return {error: 0, keptAs};
       } catch (error) {
         console.error('corvo: the answer file cannot be kept:', error);
@@ -150,7 +154,14 @@
       const release = releases.get(name);
       releases.delete(name);
       if (release) release();
+      document.dispatchEvent(new CustomEvent('corvo:file-closed',
+                                             {detail: {name, bytes: files.get(name)}}));
     },
+
+    // The kept files, for the page's other scripts (the upload): storageReady resolves once they
+    // can be read, keptFile gives one's bytes or null.
+    storageReady: storageOpened,
+    keptFile(name) { return readFile(name); },
 
     audioAvailable() { return music.available(); },
     playModule(bytes, rateHz, loop, pcSpeaker, volumes) {
@@ -260,6 +271,7 @@
       navigator.storage?.estimate?.().catch(() => null),
     ]);
     database = opened;
+    storageReady(database !== null);
     siteFiles = listing;
     if (estimate && estimate.quota) freeBytes = Math.max(0, estimate.quota - estimate.usage);
     if (music.available()) {
