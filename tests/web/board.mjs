@@ -73,7 +73,10 @@ try {
     web.fail(`the upload was not retried once with the same key: ${JSON.stringify(keys)}`);
   }
   await page.unroute('**/api/applications');
-  if (shot) await page.screenshot({path: shot});
+  if (shot) {
+    await page.setViewportSize({width: 1280, height: 880});
+    await page.screenshot({path: shot});
+  }
 
   await page.reload();
   await page.waitForFunction(() => self.corvoProgram !== undefined);

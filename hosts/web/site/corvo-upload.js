@@ -30,9 +30,10 @@
     }
   }
 
+  // An uploaded file is not offered again: the receipt takes the button's place.
   function showReceipt(record) {
     button.disabled = true;
-    button.textContent = 'Uploaded to Hollowmere';
+    button.hidden = true;
     say(`Uploaded, receipt ${record.receipt}`);
   }
 
@@ -54,8 +55,8 @@
     if (record.receipt) {
       showReceipt(record);
     } else {
+      button.hidden = false;
       button.disabled = false;
-      button.textContent = 'Upload to Hollowmere';
     }
   }
 
@@ -129,8 +130,8 @@
   document.addEventListener('corvo:file-created', (event) => {
     if (event.detail.name !== kAnswerFile || uploading) return;
     current = null;
+    button.hidden = false;
     button.disabled = true;
-    button.textContent = 'Upload to Hollowmere';
     say('');
   });
   document.addEventListener('corvo:file-closed', (event) => {
