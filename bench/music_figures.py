@@ -30,6 +30,11 @@ VOLUME_EXTENDED = {0x9, 0xA, 0xB, 0xC}
 # Effects every channel keeps in a one-channel copy: they steer the song, not a voice.
 GLOBAL_EFFECTS = {0xB, 0xD, 0xF}
 SUSTAINED_ROWS = 4
+# Amiga periods of C-1 to B-3 at finetune 0, and the notes' names.
+PERIODS = [856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+           428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
+           214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113]
+NOTE_NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
 CLIP_LEVEL = 1.0
 SILENT_DBFS = -60.0
 IDLE_SECONDS = 3  # what device_capture records at volume 0 after the music
@@ -169,6 +174,48 @@ class Module:
                 at.append(index)
                 kinds.add(cells)
         return at, len(kinds)
+
+    def lead_events(self, pattern, channel):
+        """The rows of one pattern of one channel where a note is struck (with its period) and
+        where it is silenced (period None)."""
+        events = []
+        for row in range(ROWS):
+            _, period, sample, effect, parameter = self.cell(pattern, row, channel)
+            if period and (sample or effect == 0x3):
+                events.append((row, period))
+            elif effect == 0xC and parameter == 0:
+                events.append((row, None))
+        return events
+
+    def endings(self, lead, bass, loop_position):
+        """How each of the loop's patterns ends: the bass's last note (its pitch class) and what
+        the lead does over the last beat: rests, holds a note struck before it, or strikes."""
+        endings = []
+        for position in range(loop_position, self.song_length):
+            pattern = self.orders[position]
+            bass_notes = [period for _, period in self.lead_events(pattern, bass) if period]
+            root = NOTE_NAMES[PERIODS.index(bass_notes[-1]) % 12] if bass_notes else "-"
+            events = self.lead_events(pattern, lead)
+            last_beat = ROWS - ROWS_PER_BAR // 4
+            if any(row >= last_beat and period for row, period in events):
+                state = "strikes"
+            else:
+                before = [period for row, period in events if row <= last_beat]
+                state = "holds" if before and before[-1] else "rests"
+            endings.append((root, state))
+        return endings
+
+    def hook(self, lead, chorus_positions):
+        """The chorus statements' first two lead bars: whether they are the same note for note in
+        every statement, and the syncopations in them (a note struck a sixteenth before a beat and
+        held over it)."""
+        openings = [self.bar(self.orders[p], 0, lead) + self.bar(self.orders[p], 1, lead)
+                    for p in chorus_positions]
+        events = [e for e in self.lead_events(self.orders[chorus_positions[0]], lead)
+                  if e[0] < 2 * ROWS_PER_BAR]
+        ties = sum(1 for (row, period), (after, _) in zip(events, events[1:] + [(99, None)])
+                   if period and row % 4 == 3 and after > row + 1)
+        return len(set(openings)) == 1, ties
 
     def alone(self, channel):
         """A copy in which only the given channel sounds: every other channel keeps only the
@@ -456,6 +503,7 @@ def main():
     print("| figure | 44,100 Hz | 10,000 Hz |")
     print("|---|---|---|")
     figures = {}
+    once_program = None
     with tempfile.TemporaryDirectory(prefix="corvo-music-") as folder:
         for rate in RATES_HZ:
             once = render(module.data, rate, 0, folder, "once")[:int(round(song_s * rate))]
@@ -511,6 +559,8 @@ def main():
             for (_, _, label), level in zip(sections, section_levels):
                 figures[rate]["section %s loudness (against the loudest)" % label] = (
                     "%.1f LUFS (%+.1f dB)" % (level, level - loudest))
+            if rate == PROGRAM_RATE_HZ:
+                once_program = once
             if rate == RATES_HZ[0] and args.pictures:
                 pictures(once, rate, sections, args.pictures)
         for name in figures[RATES_HZ[0]]:
@@ -569,6 +619,25 @@ def main():
     print("PC Speaker against the Sound Blaster, RMS over the loop: %+.2f dB" % db(
         np.mean(speaker[loop_at:] ** 2) / np.mean(blaster[loop_at:] ** 2)))
 
+    bar_seconds = (song_s - loop_start_s) / len(module.loop_bars(args.drums - 1, loop_position))
+    before_seam = loudness(once_program[int((song_s - bar_seconds) * PROGRAM_RATE_HZ):],
+                           PROGRAM_RATE_HZ)
+    after_seam = loudness(once_program[int(loop_start_s * PROGRAM_RATE_HZ):
+                                       int((loop_start_s + bar_seconds) * PROGRAM_RATE_HZ)],
+                          PROGRAM_RATE_HZ)
+    endings = module.endings(args.lead - 1, args.bass - 1, loop_position)
+    commonest = max(set(endings), key=endings.count)
+    same, ties = module.hook(args.lead - 1, roles["chorus"])
+    print()
+    print("The seam (10,000 Hz): the loop's last bar %.1f LUFS, the first bar after it %.1f LUFS "
+          "(%+.1f dB)." % (before_seam, after_seam, after_seam - before_seam))
+    print("The chorus statements (positions %s): their first two lead bars %s, with %d "
+          "syncopations." % (", ".join(str(p) for p in roles["chorus"]),
+                             "the same note for note" if same else "not the same", ties))
+    print("The patterns' endings (the bass's last note, the lead over the last beat): %s; the "
+          "commonest (%s, %s) closes %d of %d (%.2f)." % (
+              ", ".join("%s %s" % e for e in endings), commonest[0], commonest[1],
+              endings.count(commonest), len(endings), endings.count(commonest) / len(endings)))
     repeats, sounding = module.literal_repeats(args.lead - 1, loop_position)
     fills, kinds = module.fills(args.drums - 1, loop_position)
     bar_s = (song_s - loop_start_s) / len(module.loop_bars(args.drums - 1, loop_position))

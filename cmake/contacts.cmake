@@ -9,10 +9,8 @@ set(CORVO_BOARD_NAME "Hollowmere" CACHE STRING
     "Name of the bulletin board in the closing message")
 set(CORVO_BOARD_NUMBER "555-0173" CACHE STRING
     "Telephone number of the bulletin board in the closing message")
-set(CORVO_CONTACT_EMAIL_1 "apply@example.org" CACHE STRING
-    "First contact e-mail address in the closing message")
-set(CORVO_CONTACT_EMAIL_2 "corvo@example.org" CACHE STRING
-    "Second contact e-mail address in the closing message")
+# The two addresses are set with the group's other identities in identities.cmake, included
+# before this file.
 
 # A row of the prompt area: from column 13 up to the frame, 63 characters (kPromptArea in
 # screen/layout.h; the questionnaire asserts that the two agree).

@@ -3,6 +3,7 @@
 #include "platform/lifecycle.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace corvo::lifecycle {
 namespace {
@@ -38,6 +40,20 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     return true;
 }
+// The message as standard output must be given it: a terminal whose output translation turns LF
+// into CR LF would receive the message's CR LF as CR CR LF, so there each CR before an LF is
+// left to the terminal.
+std::string ForStandardOutput(std::string_view message) {
+    std::string bytes(message);
+    termios settings{};
+    if (isatty(STDOUT_FILENO) == 0 || tcgetattr(STDOUT_FILENO, &settings) != 0) return bytes;
+    if ((settings.c_oflag & OPOST) == 0 || (settings.c_oflag & ONLCR) == 0) return bytes;
+    for (std::size_t at = 0; (at = bytes.find("\r\n", at)) != std::string::npos;) {
+        bytes.erase(at, 1);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 void AddEndHook(EndHook hook) {
@@ -107,7 +123,7 @@ void End(GiveBack giveBack, int exitCode, std::string_view message, MessageTo to
     } else if (!message.empty()) {
         // Whatever the C library holds for standard output goes first, in its order.
         std::fflush(stdout);
-        if (!WriteAll(STDOUT_FILENO, message)) {
+        if (!WriteAll(STDOUT_FILENO, ForStandardOutput(message))) {
             std::fprintf(stderr, "%s: cannot write the error message to standard output: %s\n",
                          ProgramName(), std::strerror(errno));
         }

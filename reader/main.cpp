@@ -63,6 +63,8 @@ constexpr std::string_view kHelp =
     "read); 2 for a wrong command line.\n"
     "\n";
 
+// The answer files' size limit (kMaxApplicationBytes) as the messages say it.
+constexpr std::size_t kBytesPerMiB = 1024 * 1024;
 constexpr std::size_t kFlushBytes = 1 << 16;
 
 struct ReaderOptions {
@@ -188,14 +190,15 @@ class Inbox {
 
     // Reads the file under the name; a folder's regular files when expand allows.
     void Read(const std::string& name, bool expand) {
-        Take(name, corvo::file::ReadWholeFile(name.c_str(), kMaxApplicationBytes, bytes_), expand);
+        Dispatch(name, corvo::file::ReadWholeFile(name.c_str(), kMaxApplicationBytes, bytes_),
+                 expand);
     }
 
     // Reads the files named on standard input.
     void ReadNamesFromInput() {
         std::vector<std::string> names;
         if (const std::string problem = ReadNames(names); !problem.empty()) {
-            Bad("standard input", problem);
+            Fail("standard input", problem);
         }
         for (const std::string& name : names) Read(name, true);
     }
@@ -204,29 +207,32 @@ class Inbox {
     std::span<const Application> Replayed() const { return replayed_; }
 
   private:
-    void Take(const std::string& name, const corvo::file::ReadResult& read, bool expand) {
+    // Acts on a file's reading: outputs what was read, reads a folder's files when expand
+    // allows, and reports every other outcome as the file's problem.
+    void Dispatch(const std::string& name, const corvo::file::ReadResult& read, bool expand) {
         switch (read.status) {
             case corvo::file::ReadStatus::kRead:
-                Show(name);
+                Output(name);
                 return;
             case corvo::file::ReadStatus::kFolder:
                 if (expand) {
                     ReadFolder(name);
                 } else {
-                    Bad(name, "is a folder");
+                    Fail(name, "is a folder");
                 }
                 return;
             case corvo::file::ReadStatus::kFailed:
-                Bad(name, std::strerror(read.error));
+                Fail(name, std::strerror(read.error));
                 return;
             case corvo::file::ReadStatus::kNotRegular:
-                Bad(name, "not a regular file");
+                Fail(name, "not a regular file");
                 return;
             case corvo::file::ReadStatus::kTooLarge:
-                Bad(name, "not an answer file: larger than 4 MiB");
+                Fail(name, "not an answer file: larger than " +
+                               std::to_string(kMaxApplicationBytes / kBytesPerMiB) + " MiB");
                 return;
             case corvo::file::ReadStatus::kChanged:
-                Bad(name, "changed while it was read");
+                Fail(name, "changed while it was read");
                 return;
         }
     }
@@ -236,28 +242,31 @@ class Inbox {
     void ReadFolder(const std::string& folder) {
         DIR* directory = opendir(folder.c_str());
         if (directory == nullptr) {
-            Bad(folder, std::strerror(errno));
+            Fail(folder, std::strerror(errno));
             return;
         }
         std::vector<std::string> names;
         if (const std::string problem = RegularFilesIn(directory, names); !problem.empty()) {
-            Bad(folder, problem);
+            Fail(folder, problem);
         }
         const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
         for (const std::string& name : names) {
             const corvo::file::ReadResult read = corvo::file::ReadWholeFile(
                 name.c_str(), kMaxApplicationBytes, bytes_, dirfd(directory));
-            Take(prefix + name, read, false);
+            Dispatch(prefix + name, read, false);
         }
         closedir(directory);
     }
 
-    void Bad(std::string_view name, std::string_view problem) {
+    // Reports the file's problem on standard error; the exit code says a file failed.
+    void Fail(std::string_view name, std::string_view problem) {
         ReportBad(name, problem);
         exitCode_ = 1;
     }
 
-    void Show(const std::string& name) {
+    // Reads the bytes read as an answer file and adds it to the output in the chosen mode; a
+    // file that is not complete is also reported as failed.
+    void Output(const std::string& name) {
         ReadApplication(bytes_, application_);
         const bool readable = application_.role && application_.outcome != Outcome::kNotAnswerFile;
         if (readable) {
@@ -276,7 +285,7 @@ class Inbox {
             }
             if (gOut.size() >= kFlushBytes) Flush();
         }
-        if (application_.outcome != Outcome::kComplete) Bad(name, application_.problem);
+        if (application_.outcome != Outcome::kComplete) Fail(name, application_.problem);
     }
 
     Mode mode_;

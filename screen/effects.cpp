@@ -5,16 +5,20 @@
 namespace corvo {
 
 void BlankLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    const int16_t sx = x1 < x2 ? 1 : -1;
-    const int16_t dx = x1 < x2 ? x2 - x1 : x1 - x2;
-    const int16_t sy = y1 < y2 ? 1 : -1;
-    const int16_t dy = y1 < y2 ? y2 - y1 : y1 - y2;
-    int16_t x = x1;
-    int16_t y = y1;
-    PutCellChar(x, y, ' ');
+    // The arithmetic in int; a cell's coordinates always fit the console's int16_t.
+    auto blank = [](int x, int y) {
+        PutCellChar(static_cast<int16_t>(x), static_cast<int16_t>(y), ' ');
+    };
+    const int sx = x1 < x2 ? 1 : -1;
+    const int dx = x1 < x2 ? x2 - x1 : x1 - x2;
+    const int sy = y1 < y2 ? 1 : -1;
+    const int dy = y1 < y2 ? y2 - y1 : y1 - y2;
+    int x = x1;
+    int y = y1;
+    blank(x, y);
     if (dx == 0 && dy == 0) return;  // a single cell: the line is its start
     if (dx > dy) {
-        int16_t d = 2 * dy - dx;
+        int d = 2 * dy - dx;
         do {
             if (d >= 0) {
                 y += sy;
@@ -23,10 +27,10 @@ void BlankLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
                 d += 2 * dy;
             }
             x += sx;
-            PutCellChar(x, y, ' ');
+            blank(x, y);
         } while (x != x2);
     } else {
-        int16_t d = 2 * dx - dy;
+        int d = 2 * dx - dy;
         do {
             if (d >= 0) {
                 x += sx;
@@ -35,7 +39,7 @@ void BlankLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
                 d += 2 * dx;
             }
             y += sy;
-            PutCellChar(x, y, ' ');
+            blank(x, y);
         } while (y != y2);
     }
 }

@@ -209,6 +209,97 @@ DisplayModel DosSessionDisplay(const FolderListing& listing) {
     return display;
 }
 
+namespace {
+
+// The entries that sort last so far, as a heap with the first of them on top; the dates are
+// made only for the entries kept, when they are taken in order.
+class LastEntries {
+  public:
+    LastEntries() { kept_.reserve(kShownEntries + 1); }
+
+    void Offer(std::string_view name, bool folder, uint64_t sizeBytes, time_t modified) {
+        if (kept_.size() == kShownEntries && ListedBefore(name, kept_.front().name)) return;
+        kept_.push_back({std::string(name), folder, sizeBytes, modified});
+        std::push_heap(kept_.begin(), kept_.end(), After);
+        if (kept_.size() > kShownEntries) {
+            std::pop_heap(kept_.begin(), kept_.end(), After);
+            kept_.pop_back();
+        }
+    }
+
+    // The entries kept, in name order.
+    std::vector<FolderEntry> TakeInOrder() {
+        std::sort_heap(kept_.begin(), kept_.end(), After);
+        std::vector<FolderEntry> entries;
+        entries.reserve(kept_.size());
+        for (auto entry = kept_.rbegin(); entry != kept_.rend(); ++entry) {
+            entries.push_back({std::move(entry->name), entry->folder, entry->sizeBytes,
+                               LocalDateTime(entry->modified)});
+        }
+        kept_.clear();
+        return entries;
+    }
+
+  private:
+    struct Kept {
+        std::string name;
+        bool folder = false;
+        uint64_t sizeBytes = 0;
+        time_t modified = 0;
+    };
+    static bool After(const Kept& a, const Kept& b) { return ListedBefore(b.name, a.name); }
+    std::vector<Kept> kept_;
+};
+
+// How many of the folder's names shorten to each prefix.
+using ShortNameCounts = std::unordered_map<std::string, int>;
+
+// Reads every entry of the open folder ("." always, ".." unless at the root, hidden ones left
+// out), each size looked up once: the totals, the short names' counts over the whole folder and
+// the entries kept. False when the folder could not be read to its end.
+bool ReadEntries(DIR* folder, bool atRoot, FolderTotals& totals, ShortNameCounts& shortNameCounts,
+                 LastEntries& last) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(folder);
+        if (entry == nullptr) return errno == 0;
+        const std::string_view name(entry->d_name);
+        const bool self = name == "." || (name == ".." && !atRoot);
+        if (name.front() == '.' && !self) continue;  // hidden, as DOS did not show them
+        struct stat status {};
+        if (fstatat(dirfd(folder), entry->d_name, &status, 0) != 0) continue;  // gone meanwhile
+        const bool isFolder = S_ISDIR(status.st_mode);
+        if (!isFolder) {
+            ++totals.files;
+            totals.bytes += static_cast<uint64_t>(status.st_size);
+        }
+        if (!self) {
+            const DosName dosName = ShortName(name);
+            if (dosName.base.find('~') != std::string::npos) {
+                ++shortNameCounts[ShortNameKey(dosName)];
+            }
+        }
+        last.Offer(name, isFolder, static_cast<uint64_t>(status.st_size), status.st_mtime);
+    }
+}
+
+// A shortened name's number counts the whole folder's names of its prefix before it: all of
+// them less those shown after it.
+void NumberShortNames(std::vector<FolderEntry>& entries, const ShortNameCounts& shortNameCounts) {
+    std::unordered_map<std::string, int> shownAfter;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        if (entry->name == "." || entry->name == "..") continue;
+        const DosName dosName = ShortName(entry->name);
+        if (dosName.base.find('~') == std::string::npos) continue;
+        const std::string key = ShortNameKey(dosName);
+        const auto counted = shortNameCounts.find(key);
+        entry->shortNumber =
+            (counted != shortNameCounts.end() ? counted->second : 0) - shownAfter[key]++;
+    }
+}
+
+}  // namespace
+
 FolderListing ReadCurrentFolder() {
     FolderListing listing;
     char path[PATH_MAX];
@@ -225,68 +316,14 @@ FolderListing ReadCurrentFolder() {
         listing.readable = false;
         return listing;
     }
-    // The entries that sort last so far, as a heap with the first of them on top; the dates are
-    // made only for the entries kept.
-    struct Kept {
-        std::string name;
-        bool folder = false;
-        uint64_t sizeBytes = 0;
-        time_t modified = 0;
-    };
-    auto after = [](const Kept& a, const Kept& b) { return ListedBefore(b.name, a.name); };
-    std::vector<Kept> kept;
-    kept.reserve(kShownEntries + 1);
-    std::unordered_map<std::string, int> shortNameCounts;  // per prefix, over the whole folder
     FolderTotals totals;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(folder);
-        if (entry == nullptr) {
-            if (errno != 0) listing.readable = false;
-            break;
-        }
-        const std::string_view name(entry->d_name);
-        const bool self = name == "." || (name == ".." && !listing.folderName.empty());
-        if (name.front() == '.' && !self) continue;  // hidden, as DOS did not show them
-        struct stat status {};
-        if (fstatat(dirfd(folder), entry->d_name, &status, 0) != 0) continue;  // gone meanwhile
-        const bool isFolder = S_ISDIR(status.st_mode);
-        if (!isFolder) {
-            ++totals.files;
-            totals.bytes += static_cast<uint64_t>(status.st_size);
-        }
-        if (!self) {
-            const DosName dosName = ShortName(name);
-            if (dosName.base.find('~') != std::string::npos)
-                ++shortNameCounts[ShortNameKey(dosName)];
-        }
-        if (kept.size() == kShownEntries && ListedBefore(name, kept.front().name)) continue;
-        kept.push_back(
-            {std::string(name), isFolder, static_cast<uint64_t>(status.st_size), status.st_mtime});
-        std::push_heap(kept.begin(), kept.end(), after);
-        if (kept.size() > kShownEntries) {
-            std::pop_heap(kept.begin(), kept.end(), after);
-            kept.pop_back();
-        }
-    }
+    ShortNameCounts shortNameCounts;
+    LastEntries last;
+    listing.readable =
+        ReadEntries(folder, listing.folderName.empty(), totals, shortNameCounts, last);
     closedir(folder);
-    std::sort_heap(kept.begin(), kept.end(), after);
-    std::reverse(kept.begin(), kept.end());
-    listing.entries.reserve(kept.size());
-    for (Kept& entry : kept) {
-        listing.entries.push_back(
-            {std::move(entry.name), entry.folder, entry.sizeBytes, LocalDateTime(entry.modified)});
-    }
-    // A shortened name's number counts the whole folder's names of its prefix before it: all of
-    // them less those shown after it.
-    std::unordered_map<std::string, int> shownAfter;
-    for (auto entry = listing.entries.rbegin(); entry != listing.entries.rend(); ++entry) {
-        if (entry->name == "." || entry->name == "..") continue;
-        const DosName dosName = ShortName(entry->name);
-        if (dosName.base.find('~') == std::string::npos) continue;
-        const std::string key = ShortNameKey(dosName);
-        entry->shortNumber = shortNameCounts[key] - shownAfter[key]++;
-    }
+    listing.entries = last.TakeInOrder();
+    NumberShortNames(listing.entries, shortNameCounts);
     listing.totals = totals;
     return listing;
 }

@@ -20,6 +20,7 @@ constexpr DisplayModel kStartDisplay = StartDisplay();
 
 struct TestState {
     uint64_t nowNs = 0;
+    uint64_t oversleepNs = 0;
     std::deque<uint8_t> keys;
     std::deque<TimedKeys> laterKeys;
     std::function<void()> keysExhausted;
@@ -81,7 +82,7 @@ void SleepUntilNs(uint64_t deadlineNs) {
     const uint64_t start = gState.nowNs;
     const uint64_t duration = deadlineNs > start ? deadlineNs - start : 0;
     gState.sleeps.push_back({start, duration});
-    if (deadlineNs > gState.nowNs) gState.nowNs = deadlineNs;
+    if (deadlineNs > gState.nowNs) gState.nowNs = deadlineNs + gState.oversleepNs;
     DeliverDueKeys();
 }
 
@@ -160,6 +161,8 @@ void TypeKeysAt(uint64_t atNs, std::string_view bytes) {
 void OnKeysExhausted(std::function<void()> supplier) { gState.keysExhausted = std::move(supplier); }
 
 uint64_t NowNs() { return gState.nowNs; }
+
+void SetOversleepNs(uint64_t oversleepNs) { gState.oversleepNs = oversleepNs; }
 
 void SetStandardOutputIsDisplay(bool isDisplay) { gState.stdoutIsDisplay = isDisplay; }
 const std::string& RedirectedOutput() { return gState.redirected; }

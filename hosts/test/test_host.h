@@ -35,6 +35,8 @@ void TypeKeysAt(uint64_t atNs, std::string_view bytes);
 void OnKeysExhausted(std::function<void()> supplier);
 
 uint64_t NowNs();
+// Every sleep from now on ends this much after its deadline, as a busy machine's sleeps do.
+void SetOversleepNs(uint64_t oversleepNs);
 
 // Standard output: shown on the display (the default) or captured as if redirected.
 void SetStandardOutputIsDisplay(bool isDisplay);

@@ -28,6 +28,11 @@ SDL_Rect FitFrame(int outputWidth, int outputHeight);
 void PresentAt(const DisplayModel& display, uint64_t nowNs);
 SDL_Window* Handle();
 
+// Hands the window one event as if it came from SDL's queue, on the program's thread. For the
+// tests' typed text: SDL 2's interface over SDL 3 cannot push a text event (it hands SDL 3 no
+// event at all, which crashes), while key and window events push as before.
+void Deliver(const SDL_Event& event);
+
 // How the window draws, for the benchmarks: "surface" (scaled here into the window's surface) or
 // the name of the SDL renderer that scales a texture.
 const char* DrawingPathName();

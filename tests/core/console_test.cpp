@@ -157,6 +157,15 @@ TEST_F(ConsoleTest, WaitsPresentFirstAndDoNotDrift) {
     EXPECT_EQ(testhost::PresentCount(), 1000);
 }
 
+// On a host whose every sleep ends 5 ms late, each wait counts from the previous deadline: the
+// lateness does not add up, and 1,000 waits of 15 ms end 15 s and one oversleep later.
+TEST_F(ConsoleTest, WaitsOnAHostThatOversleepsDoNotAddItsLateness) {
+    testhost::SetOversleepNs(5 * kMs);
+    for (int i = 0; i < 1000; ++i) WaitMs(15);
+    EXPECT_GE(testhost::NowNs(), 15000 * kMs);
+    EXPECT_LE(testhost::NowNs(), 15000 * kMs + 5 * kMs);
+}
+
 TEST_F(ConsoleTest, VerticalRetraceReturnsAtTheNextFrameStart) {
     WaitVerticalRetrace();
     EXPECT_EQ(testhost::NowNs(), 14'285'715u);  // 1/70 s, rounded up to the nanosecond

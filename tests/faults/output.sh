@@ -8,7 +8,10 @@
 #   stdout_blocked: standard output a pipe that is already full and never read: the program
 #                waits in its write of the device list, and SIGTERM still ends it at once (143),
 #                with the terminal given back.
-# Usage: output.sh CORVO stdout_file|no_audio|stdout_blocked
+#   stdout_broken: standard output a pipe whose reader read the device list and went away: the
+#                next write (the line end after the choice) ends the program as SIGPIPE would
+#                (141), with the terminal given back.
+# Usage: output.sh CORVO stdout_file|no_audio|stdout_blocked|stdout_broken
 set -u
 corvo=$(readlink -f "$1")
 . "$(dirname "$0")/lib.sh"
@@ -69,11 +72,30 @@ stdout_blocked() {
     fault_expect_settings_as_before
 }
 
+stdout_broken() {
+    local pipe="$E2E_DIR/broken.pipe"
+    mkfifo "$pipe"
+    # The reader takes what the first write brings and goes, leaving a mark that it went.
+    fault_start "standard output to a reader that went away" \
+        sh -c '{ head -c 1 <"$1" >/dev/null; : >"$1.gone"; } & exec "$0" >"$1"' "$corvo" "$pipe"
+    local deadline=$((SECONDS + 30))
+    until [ -e "$pipe.gone" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the reader never went away"
+        sleep 0.2
+    done
+    sleep 0.5
+    e2e_send_keys p
+    fault_expect_status 141 30
+    fault_expect_pane_as_before
+    fault_expect_settings_as_before
+}
+
 e2e_setup
 case "${2:-}" in
     stdout_file) stdout_to_file ;;
     no_audio) no_audio ;;
     stdout_blocked) stdout_blocked ;;
-    *) echo "usage: $0 CORVO stdout_file|no_audio|stdout_blocked" >&2; exit 2 ;;
+    stdout_broken) stdout_broken ;;
+    *) echo "usage: $0 CORVO stdout_file|no_audio|stdout_blocked|stdout_broken" >&2; exit 2 ;;
 esac
 echo "PASS"

@@ -3,9 +3,10 @@
 # desktop entry and metainfo, asks the staged corvo-read for its help and runs the staged corvo
 # from a folder without a module (installed_run.sh), then removes what the install manifest
 # lists.
-# Usage: staged_run.sh BUILD_DIR
+# Usage: staged_run.sh BUILD_DIR APP_ID
 set -u
 build=$(readlink -f "$1")
+metainfo=share/metainfo/$2.metainfo.xml
 here=$(dirname "$0")
 stage=$(mktemp -d "${TMPDIR:-/tmp}/corvo-stage.XXXXXX") || exit 1
 trap 'rm -rf "$stage"' EXIT
@@ -16,7 +17,7 @@ root="$stage$prefix"
 for file in games/corvo bin/corvo-read share/corvo/vododara.dat share/man/man6/corvo.6 \
             share/man/man1/corvo-read.1 share/doc/corvo/README.md share/doc/corvo/LICENSE \
             share/applications/corvo.desktop share/icons/hicolor/scalable/apps/corvo.svg \
-            share/icons/hicolor/48x48/apps/corvo.png share/metainfo/org.example.corvo.metainfo.xml; do
+            share/icons/hicolor/48x48/apps/corvo.png "$metainfo"; do
     [ -f "$root/$file" ] || { echo "FAIL: not installed: $file"; exit 1; }
 done
 if command -v man >/dev/null 2>&1; then
@@ -37,7 +38,7 @@ fi
 grep -qxF "Exec=$prefix/games/corvo --window" "$root/share/applications/corvo.desktop" ||
     { echo "FAIL: the desktop entry does not start $prefix/games/corvo"; exit 1; }
 if command -v appstreamcli >/dev/null 2>&1; then
-    appstreamcli validate --no-net --pedantic "$root/share/metainfo/org.example.corvo.metainfo.xml" ||
+    appstreamcli validate --no-net --pedantic "$root/$metainfo" ||
         { echo "FAIL: the metainfo does not validate"; exit 1; }
 else
     echo "appstreamcli is not installed: the metainfo is not checked"

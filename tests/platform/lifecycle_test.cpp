@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -121,11 +123,56 @@ TEST(Lifecycle, EveryEndKeepsTheOneOrder) {
              EndOnError(GiveBack, 101, "Runtime error 101\n");
          },
          "hook\ngiven back\ncorvo: note\n", 128 + SIGTERM},
+        // The first termination signal decides the end: SIGTERM then SIGHUP ends as SIGTERM.
+        {"the first of two signals",
+         [] {
+             RequestTermination(SIGTERM);
+             RequestTermination(SIGHUP);
+             EndOnError(GiveBack, 101, "Runtime error 101\n");
+         },
+         "hook\ngiven back\ncorvo: note\n", 128 + SIGTERM},
     };
     for (const Case& c : cases) {
         const EndRun run = RunEnd(c.end);
         EXPECT_EQ(run.text, c.text) << c.name;
         EXPECT_EQ(run.exitStatus, c.exitStatus) << c.name;
+    }
+}
+
+// The error stop's line on a terminal: whether the terminal translates LF into CR LF or not, it
+// receives the line's CR LF exactly once.
+TEST(Lifecycle, TheErrorLineReachesATerminalWithOneCrLf) {
+    for (const bool translated : {true, false}) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        const std::string slaveName = ptsname(master);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+            termios settings{};
+            tcgetattr(slave, &settings);
+            if (translated) {
+                settings.c_oflag |= OPOST | ONLCR;
+            } else {
+                settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+            }
+            tcsetattr(slave, TCSANOW, &settings);
+            dup2(slave, STDOUT_FILENO);
+            ResetEndHooks();
+            ResetEndNotes();
+            EndOnError([] {}, 101, "Runtime error 101 at 0000:0010.\r\n");
+        }
+        std::string text;
+        char buffer[256];
+        // The master reads until the child's side closes (EIO).
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+        close(master);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101);
+        EXPECT_EQ(text, "Runtime error 101 at 0000:0010.\r\n") << "translated " << translated;
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "hosts/module/output_character.h"
 #include "hosts/module/renderer.h"
+#include "hosts/player/audio_output.h"
 #include "hosts/player/player_state.h"
 #include "hosts/test/test_host.h"
 #include "music/device_menu.h"
@@ -35,7 +36,20 @@ using playertest::WriteFile;
 constexpr uint16_t kRateHz = 10000;
 constexpr uint16_t kLoop = 4;
 constexpr const char* kModule = "vododara.dat";
-constexpr std::size_t kBytesPerSecond = 2 * kRateHz;  // 16-bit mono
+
+// The disk driver's capture: 16-bit samples at the device's rate, the device's channels side by
+// side. SDL 2 opens the device at the rate and channels asked for and reports no format of its
+// own; SDL 3 opens it at its own (at least CD rate and stereo), reports that, and converts.
+struct CaptureFormat {
+    int rateHz = kRateHz;
+    int channels = 1;
+    std::size_t BytesPerSecond() const { return static_cast<std::size_t>(rateHz) * channels * 2; }
+    // A span of bytes of the player's own output (16-bit mono at kRateHz) in the capture.
+    std::size_t Bytes(std::size_t playerBytes) const {
+        const std::size_t frames = playerBytes / 2;
+        return (frames * static_cast<std::size_t>(rateHz) + kRateHz - 1) / kRateHz * channels * 2;
+    }
+};
 
 class Player : public ::testing::Test {
   protected:
@@ -51,20 +65,36 @@ class Player : public ::testing::Test {
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIOFILE");
         unsetenv("SDL_DISKAUDIODELAY");
+        unsetenv("SDL_AUDIO_DISK_TIMESCALE");
     }
     static void UseDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
-    // SDL's disk driver writes what the callback renders into the capture, as fast as it can;
-    // the module is ready in the current folder.
-    void CaptureInto(const fs::path& capture) {
-        UseDriver("disk");
-        setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
-        PlayerInit();
-        WriteFile(folder_.Path(), kModule, CommittedModule());
-    }
+    // SDL's disk driver writes what the device plays into the capture, as fast as it can (SDL 2
+    // and SDL 3 name the setting differently); the module is ready in the current folder.
+    // Returns the capture's format.
+    CaptureFormat CaptureInto(const fs::path& capture);
 
     TemporaryFolder folder_;
 };
+
+CaptureFormat Player::CaptureInto(const fs::path& capture) {
+    UseDriver("disk");
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    setenv("SDL_AUDIO_DISK_TIMESCALE", "0", 1);
+    PlayerInit();
+    WriteFile(folder_.Path(), kModule, CommittedModule());
+    CaptureFormat format;
+    EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    SDL_AudioSpec device{};
+    if (SDL_GetNumAudioDevices(0) > 0 && SDL_GetAudioDeviceSpec(0, 0, &device) == 0 &&
+        device.freq > 0) {
+        EXPECT_EQ(device.format, AUDIO_S16SYS);
+        format.rateHz = device.freq;
+        format.channels = device.channels;
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return format;
+}
 
 std::string Entry(char letter, std::string_view name) {
     std::string line = std::string(1, letter) + ".    " + std::string(name);
@@ -216,7 +246,7 @@ TEST_F(Player, TheEndHooksReleaseThePlayer) {
 }
 
 // The capture file's size lags what the callback rendered by the disk driver's write buffer (up
-// to 8 KiB), and one buffer may have been in the making at the old volume.
+// to 8 KiB of the player's output), and one buffer may have been in the making at the old volume.
 constexpr std::size_t kCaptureSlackBytes = 8192 + 2 * player::kOutputBufferFrames * 2;
 
 std::size_t FileBytes(const fs::path& path) {
@@ -235,16 +265,47 @@ bool WaitForCapture(const fs::path& path, std::size_t bytes) {
     return true;
 }
 
-// The 16-bit samples of the capture from fromByte up to toByte or its end.
-std::vector<int16_t> Samples(const fs::path& path, std::size_t fromByte, std::size_t toByte) {
-    toByte = std::min(toByte, FileBytes(path)) & ~std::size_t{1};
+// The first channel's 16-bit samples of the capture from fromByte up to toByte or its end (the
+// player's mono output is on every channel alike).
+std::vector<int16_t> Samples(const fs::path& path, const CaptureFormat& format,
+                             std::size_t fromByte, std::size_t toByte) {
+    const std::size_t frameBytes = 2 * static_cast<std::size_t>(format.channels);
+    fromByte = (fromByte + frameBytes - 1) / frameBytes * frameBytes;
+    toByte = std::min(toByte, FileBytes(path)) / frameBytes * frameBytes;
     if (toByte <= fromByte) return {};
-    std::vector<int16_t> samples((toByte - fromByte) / 2);
+    std::vector<int16_t> interleaved((toByte - fromByte) / 2);
     std::ifstream in(path, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(fromByte));
-    in.read(reinterpret_cast<char*>(samples.data()),
-            static_cast<std::streamsize>(samples.size() * 2));
-    samples.resize(static_cast<std::size_t>(in.gcount()) / 2);
+    in.read(reinterpret_cast<char*>(interleaved.data()),
+            static_cast<std::streamsize>(interleaved.size() * 2));
+    interleaved.resize(static_cast<std::size_t>(in.gcount()) / 2);
+    std::vector<int16_t> samples;
+    for (std::size_t i = 0; i + format.channels <= interleaved.size(); i += format.channels) {
+        samples.push_back(interleaved[i]);
+    }
+    return samples;
+}
+
+// The player's own output (16-bit mono at kRateHz) as the device plays it: converted by SDL's
+// own audio stream to the capture's format, as SDL converts what the callback renders (nothing
+// changes where the format is the player's own). The first channel's samples.
+std::vector<int16_t> AsCaptured(const std::vector<int16_t>& output, const CaptureFormat& format) {
+    SDL_AudioStream* stream = SDL_NewAudioStream(
+        AUDIO_S16SYS, 1, kRateHz, AUDIO_S16SYS, static_cast<Uint8>(format.channels), format.rateHz);
+    EXPECT_NE(stream, nullptr) << SDL_GetError();
+    if (stream == nullptr) return {};
+    EXPECT_EQ(SDL_AudioStreamPut(stream, output.data(), static_cast<int>(output.size() * 2)), 0);
+    EXPECT_EQ(SDL_AudioStreamFlush(stream), 0);
+    std::vector<int16_t> interleaved(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)) /
+                                     2);
+    const int got =
+        SDL_AudioStreamGet(stream, interleaved.data(), static_cast<int>(interleaved.size() * 2));
+    SDL_FreeAudioStream(stream);
+    interleaved.resize(got > 0 ? static_cast<std::size_t>(got) / 2 : 0);
+    std::vector<int16_t> samples;
+    for (std::size_t i = 0; i + format.channels <= interleaved.size(); i += format.channels) {
+        samples.push_back(interleaved[i]);
+    }
     return samples;
 }
 
@@ -254,44 +315,81 @@ int16_t Peak(const std::vector<int16_t>& samples) {
     return peak;
 }
 
+// The output must take the renderer's samples as they are: signed 16-bit mono at the rate asked.
+// One opened by the dummy driver is, and any other form is refused by name.
+TEST(AudioOutput, OnlyTheRenderersSampleFormatIsTaken) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string failure;
+    ASSERT_TRUE(player::StartAudioSubsystem(failure)) << failure;
+    const SDL_AudioDeviceID device = player::OpenAudioOutput(kRateHz, nullptr, nullptr, failure);
+    EXPECT_NE(device, 0u) << failure;
+    if (device != 0) SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    unsetenv("SDL_AUDIODRIVER");
+
+    SDL_AudioSpec spec{};
+    spec.format = AUDIO_S16SYS;
+    spec.channels = 1;
+    spec.freq = kRateHz;
+    EXPECT_EQ(player::OutputSpecProblem(spec, kRateHz), "");
+    const struct {
+        SDL_AudioFormat format;
+        Uint8 channels;
+        int freq;
+    } kWrong[] = {
+        {AUDIO_F32SYS, 1, kRateHz}, {AUDIO_U16SYS, 1, kRateHz}, {AUDIO_S8, 1, kRateHz},
+        {AUDIO_S16SYS, 2, kRateHz}, {AUDIO_S16SYS, 1, 48000},
+    };
+    for (const auto& wrong : kWrong) {
+        spec.format = wrong.format;
+        spec.channels = wrong.channels;
+        spec.freq = wrong.freq;
+        EXPECT_NE(player::OutputSpecProblem(spec, kRateHz), "")
+            << "format " << wrong.format << ", " << int{wrong.channels} << " channels at "
+            << wrong.freq;
+    }
+}
+
 // SDL's disk driver writes what the callback renders to a file, here as fast as it can.
 TEST_F(Player, EachDeviceIsHeardFadesToSilenceAndStops) {
     for (const uint16_t device : {kDeviceSoundBlaster, kDevicePcSpeaker}) {
         SCOPED_TRACE(device == kDevicePcSpeaker ? "PC speaker" : "Sound Blaster");
         const fs::path capture = folder_.Path() / ("capture" + std::to_string(device) + ".raw");
-        CaptureInto(capture);
+        const CaptureFormat format = CaptureInto(capture);
         SetVolumes(255, 255, 255, 255);
         uint16_t status = 99;
         PlayModule(status, device, kRateHz, 0, kLoop, kModule);
         ASSERT_EQ(status, kPlayStatusPlaying) << player::LastPlayerFailure();
         ASSERT_TRUE(player::PlayerOutputOpen()) << player::LastPlayerFailure();
-        ASSERT_TRUE(WaitForCapture(capture, 4 * kBytesPerSecond));
+        ASSERT_TRUE(WaitForCapture(capture, 4 * format.BytesPerSecond()));
 
         SetVolumes(0, 0, 0, 0);
         const std::size_t faded = FileBytes(capture);
-        ASSERT_TRUE(WaitForCapture(capture, faded + 2 * kBytesPerSecond));
+        ASSERT_TRUE(WaitForCapture(capture, faded + 2 * format.BytesPerSecond()));
         StopMusic();
         lifecycle::RunEndHooks();
         const std::size_t stopped = FileBytes(capture);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(FileBytes(capture), stopped) << "output goes on after the release";
 
-        EXPECT_GT(Peak(Samples(capture, 0, faded)), 8000) << "the module is not heard";
-        EXPECT_EQ(Peak(Samples(capture, faded + kCaptureSlackBytes, stopped)), 0)
+        EXPECT_GT(Peak(Samples(capture, format, 0, faded)), 8000) << "the module is not heard";
+        EXPECT_EQ(Peak(Samples(capture, format, faded + format.Bytes(kCaptureSlackBytes), stopped)),
+                  0)
             << "the fade did not silence it";
     }
 }
 
 // The volumes' contract as the device hears it: volume v plays every channel at v/256 of the
 // module's own level (255 is a hair below full, 128 exactly half). The capture's first second
-// against the module rendered here at that gain and shaped as the Sound Blaster does; the two
-// may part only where a sum rounds across an 8-bit step, a sample in many hundreds.
+// against the module rendered here at that gain, shaped as the Sound Blaster does and converted
+// as SDL converts the player's output for the device; the two may part only where a sum rounds
+// across an 8-bit step, a sample in many hundreds.
 TEST_F(Player, AVolumeIsThatManyTwoHundredFiftySixthsOfTheModule) {
     const std::size_t frames = kRateHz;
     for (const uint16_t volume : {255, 128, 64}) {
         SCOPED_TRACE("volume " + std::to_string(volume));
         const fs::path capture = folder_.Path() / ("volume" + std::to_string(volume) + ".raw");
-        CaptureInto(capture);
+        const CaptureFormat format = CaptureInto(capture);
         SetVolumes(volume, volume, volume, volume);
         uint16_t status = 99;
         PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
@@ -299,14 +397,20 @@ TEST_F(Player, AVolumeIsThatManyTwoHundredFiftySixthsOfTheModule) {
         // SDL's audio thread writes silence while the device is still paused after its open: the
         // capture begins where the music does, at its first sound, as the render below does.
         const std::size_t silenceFrames = 8 * player::kOutputBufferFrames;
-        ASSERT_TRUE(WaitForCapture(capture, (silenceFrames + frames) * 2));
+        const std::size_t wanted = format.Bytes((silenceFrames + frames) * 2);
+        ASSERT_TRUE(WaitForCapture(capture, wanted));
         StopMusic();
         lifecycle::RunEndHooks();
-        std::vector<int16_t> heard = Samples(capture, 0, (silenceFrames + frames) * 2);
-        heard.erase(heard.begin(), std::find_if(heard.begin(), heard.end(),
-                                                [](int16_t sample) { return sample != 0; }));
-        ASSERT_GE(heard.size(), frames);
-        heard.resize(frames);
+        const auto fromFirstSound = [](std::vector<int16_t> samples) {
+            samples.erase(samples.begin(),
+                          std::find_if(samples.begin(), samples.end(),
+                                       [](int16_t sample) { return sample != 0; }));
+            return samples;
+        };
+        const std::size_t compared = format.Bytes(frames * 2) / 2 / format.channels;
+        std::vector<int16_t> heard = fromFirstSound(Samples(capture, format, 0, wanted));
+        ASSERT_GE(heard.size(), compared);
+        heard.resize(compared);
 
         const std::vector<uint8_t> module = CommittedModule();
         auto loaded = player::LoadModule(module, kRateHz, true);
@@ -314,20 +418,19 @@ TEST_F(Player, AVolumeIsThatManyTwoHundredFiftySixthsOfTheModule) {
         const float gain = static_cast<float>(volume) / 256.0f;
         std::vector<float> mix(silenceFrames + frames);
         loaded.renderer->Render({gain, gain, gain, gain}, mix);
-        std::vector<int16_t> expected(mix.size());
-        player::OutputShaper(player::OutputCharacter::kSoundBlaster, kRateHz).Shape(mix, expected);
-        expected.erase(expected.begin(), std::find_if(expected.begin(), expected.end(),
-                                                      [](int16_t sample) { return sample != 0; }));
-        expected.resize(frames);
+        std::vector<int16_t> output(mix.size());
+        player::OutputShaper(player::OutputCharacter::kSoundBlaster, kRateHz).Shape(mix, output);
+        std::vector<int16_t> expected = fromFirstSound(AsCaptured(output, format));
+        ASSERT_GE(expected.size(), compared);
+        expected.resize(compared);
 
-        ASSERT_EQ(heard.size(), expected.size());
         std::size_t parted = 0;
-        for (std::size_t i = 0; i < frames; ++i) {
+        for (std::size_t i = 0; i < compared; ++i) {
             ASSERT_LE(std::abs(heard[i] - expected[i]), 256) << "sample " << i;
             parted += heard[i] != expected[i];
         }
         EXPECT_GT(Peak(expected), 4 * 256) << "the module is not heard";
-        EXPECT_LE(parted, frames / 500) << parted << " samples differ";
+        EXPECT_LE(parted, compared / 500) << parted << " samples differ";
     }
 }
 
@@ -336,15 +439,16 @@ TEST_F(Player, AVolumeIsThatManyTwoHundredFiftySixthsOfTheModule) {
 // that closed the device itself could not return until the lock is given back.
 TEST_F(Player, StopMusicSilencesAtOnceAndTheEndHookFinishesTheRelease) {
     const fs::path capture = folder_.Path() / "capture.raw";
-    CaptureInto(capture);
+    const CaptureFormat format = CaptureInto(capture);
     uint16_t status = 99;
     PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
     ASSERT_EQ(status, kPlayStatusPlaying) << player::LastPlayerFailure();
     const uint32_t device = player::PlayerOutputDevice();
     ASSERT_NE(device, 0u) << player::LastPlayerFailure();
-    ASSERT_TRUE(WaitForCapture(capture, 2 * kBytesPerSecond));
+    ASSERT_TRUE(WaitForCapture(capture, 2 * format.BytesPerSecond()));
     // The intro opens quietly: hats and the bell.
-    EXPECT_GT(Peak(Samples(capture, 0, 2 * kBytesPerSecond)), 4000) << "the module is not heard";
+    EXPECT_GT(Peak(Samples(capture, format, 0, 2 * format.BytesPerSecond())), 4000)
+        << "the module is not heard";
 
     SDL_LockAudioDevice(device);
     auto stop = std::async(std::launch::async, StopMusic);
@@ -364,7 +468,8 @@ TEST_F(Player, StopMusicSilencesAtOnceAndTheEndHookFinishesTheRelease) {
     const std::size_t released = FileBytes(capture);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(FileBytes(capture), released) << "the output is still open after the end hook";
-    EXPECT_EQ(Peak(Samples(capture, stopped + kCaptureSlackBytes, released)), 0)
+    EXPECT_EQ(Peak(Samples(capture, format, stopped + format.Bytes(kCaptureSlackBytes), released)),
+              0)
         << "music after StopMusic";
 
     PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);

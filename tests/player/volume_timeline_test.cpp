@@ -92,5 +92,18 @@ TEST(VolumeTimeline, ARestartForgetsTheChangesHeldAndStartsAtTheLatest) {
     EXPECT_TRUE(Take(timeline, kStartNs + kPeriodNs).empty());
 }
 
+// A stop and a new start: the first buffer after the restart takes the period before it, not the
+// time since the last buffer of the music before.
+TEST(VolumeTimeline, ARestartForgetsTheLastBuffersTime) {
+    VolumeTimeline timeline;
+    timeline.Restart();
+    Take(timeline, kStartNs);
+    Take(timeline, kStartNs + kPeriodNs);
+    const uint64_t againNs = kStartNs + 10'000 * kMs;
+    timeline.Restart();
+    timeline.Set(Level(7), againNs - kPeriodNs / 2);
+    EXPECT_EQ(Take(timeline, againNs), (Placed{{512, Level(7)}}));
+}
+
 }  // namespace
 }  // namespace corvo::player

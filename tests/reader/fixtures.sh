@@ -49,7 +49,8 @@ check "the whole file after them" "$out/artist" "$out/others"
 
 # A folder is its regular files in name order (a FIFO, a subfolder and a link to a folder in it
 # are passed over, a link to a file is read); names come from standard input with "-" and with
-# --files-from=-, in their place among the other names.
+# --files-from=-, in their place among the other names, one a line (blank lines name nothing, the
+# last line needs no end).
 inbox="$out/inbox"
 mkdir -p "$inbox/sub.app" && mkfifo "$inbox/a.fifo" && ln -s "$inbox/sub.app" "$inbox/d.app"
 cp writer.app "$inbox/b.app" && cp coder.app "$inbox/B.app" && ln -s "$PWD/artist.app" "$inbox/c.app"
@@ -62,6 +63,12 @@ check "names on standard input" "$out/named.json" "$out/stdin.json"
 printf '%s\n' "$inbox/b.app" "$inbox/c.app" | "$reader" --json --files-from=- "$inbox/B.app" \
     >"$out/files-from.json"
 check "--files-from=-" "$out/named.json" "$out/files-from.json"
+# A blank line names nothing, and the last name needs no line end.
+printf '%s\n\n%s' "$inbox/b.app" "$inbox/c.app" |
+    "$reader" --json --files-from=- "$inbox/B.app" >"$out/unended.json" 2>"$out/unended.err" ||
+    { echo "FAIL: --files-from=- with a blank line and no last line end: exit status"; fail=1; }
+check "--files-from=- with a blank line and no last line end" "$out/named.json" "$out/unended.json"
+[ ! -s "$out/unended.err" ] || { echo "FAIL: --files-from=-: $(cat "$out/unended.err")"; fail=1; }
 
 # The command line: help and version succeed, the help within 79 columns and ending with the
 # bug-report and home-page lines, the version in the whole GNU form; a wrong line is exit status

@@ -21,6 +21,7 @@
 
 #include "app/program.h"
 #include "hosts/window/window.h"
+#include "platform/host.h"
 
 namespace corvo {
 namespace {
@@ -134,8 +135,15 @@ RunResult RunInWindow(const std::vector<SDL_Event>& keys, Ending ending,
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         window::Open();
+        // A text is handed to the window once the events before it are taken: SDL 2's
+        // interface over SDL 3 cannot push one.
         for (SDL_Event event : keys) {
-            if (SDL_PushEvent(&event) != 1) _exit(101);
+            if (event.type == SDL_TEXTINPUT) {
+                host::KeyWaiting();
+                window::Deliver(event);
+            } else if (SDL_PushEvent(&event) != 1) {
+                _exit(101);
+            }
         }
         const bool endsInside = ending == Ending::kWindowClosed || ending == Ending::kSigusr1;
         if (endsInside || !answerKeys.empty()) {

@@ -358,9 +358,18 @@ TEST_F(WindowTest, ChangedCellsShowExactlyAsAWholeRedrawAtEverySize) {
     Resize(kWindowWidth, kWindowHeight);
 }
 
-// Pushes the events and returns every key byte the program can read after them.
+// Pushes the events and returns every key byte the program can read after them. A text is
+// handed to the window once the events before it are taken: SDL 2's interface over SDL 3 cannot
+// push one.
 std::vector<int> KeysAfter(const std::vector<SDL_Event>& events) {
-    for (SDL_Event event : events) EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    for (SDL_Event event : events) {
+        if (event.type == SDL_TEXTINPUT) {
+            host::KeyWaiting();
+            window::Deliver(event);
+        } else {
+            EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+    }
     std::vector<int> keys;
     while (host::KeyWaiting()) keys.push_back(host::ReadKey());
     return keys;

@@ -1,8 +1,8 @@
 // The score of "vododara", in A minor at 125 beats per minute, speed 6 (a row is a sixteenth
-// note, a pattern four bars). Channel 1 drums, 2 bass, 3 lead (two voices: the bright lead and a
-// soft one for the theme's return), 4 the answering voice: chord arpeggios with rests, an echo of
-// the lead, a bell that answers in the lead's rests, a counter-line or swelling pads. The intro
-// plays once; the last pattern jumps back to the theme after it.
+// note, a pattern four bars). Channel 1 drums, 2 bass, 3 the bright lead, 4 the answering voice:
+// chord arpeggios with rests, an echo of the lead, a bell that answers in the lead's rests,
+// swelling pads, or the soft lead a third below the theme's return. The intro plays once; the
+// last pattern lands on A minor with the bell's opening figure and jumps back to the theme.
 #include "tools/compose/score.h"
 
 #include <algorithm>
@@ -336,7 +336,7 @@ void WriteArpeggios(Pattern& pattern, const Bars& chords, const Bars& rhythm) {
 using Phrases = std::array<std::string_view, 4>;
 
 // What the fourth channel plays in a pattern.
-enum class Fourth { kArpeggios, kEcho, kBell, kPad };
+enum class Fourth { kArpeggios, kEcho, kBell, kPad, kHarmony };
 
 struct PatternScore {
     Bars chords;
@@ -345,12 +345,14 @@ struct PatternScore {
     Phrases lead;
     Fourth fourth;
     Bars arpeggios;               // for kArpeggios
-    std::string_view fourthLine;  // for kBell and kPad
+    std::string_view fourthLine;  // for kBell, kPad and kHarmony
     // The level of each struck note (0: the sample's own): the theme lighter, the choruses full.
     uint8_t leadVolume = 0;
     uint8_t bassVolume = 0;
     uint8_t fourthVolume = 0;
     uint8_t leadSample = kLead;
+    // A last bar on the bell instead of what the fourth channel plays before it (16 rows).
+    std::string_view lastBarBell = {};
 };
 
 Pattern Write(const PatternScore& score) {
@@ -373,6 +375,17 @@ Pattern Write(const PatternScore& score) {
         case Fourth::kPad:
             WriteLine(pattern, kFourthChannel, kPulse, score.fourthVolume, score.fourthLine);
             break;
+        case Fourth::kHarmony:
+            WriteLine(pattern, kFourthChannel, kLeadSoft, score.fourthVolume, score.fourthLine);
+            break;
+    }
+    if (!score.lastBarBell.empty()) {
+        Pattern bell{};
+        WriteLine(bell, kFourthChannel, kBell, score.fourthVolume,
+                  "r:48 " + std::string(score.lastBarBell), false);
+        for (int row = kRows - kRowsPerBar; row < kRows; ++row) {
+            pattern[row][kFourthChannel] = bell[row][kFourthChannel];
+        }
     }
     return pattern;
 }
@@ -416,9 +429,24 @@ constexpr std::string_view kFillBuild = "rrrrrrrrSSSSSS--";
 constexpr std::string_view kFillBreak = "k.h.S.h.S..S.Srr";
 constexpr std::string_view kFillLast = "k.S.k.S.SSrrSrrr";
 
-// The hook: it starts on the ninth above the root, a non-chord tone on the downbeat that falls
-// to the third, climbs, leaves a beat's rest; the next bar answers it falling from the ninth of
-// F. The chorus moves in its own rhythm: two sixteenths, a quarter, an eighth and a long note.
+// The theme's opening figure starts on the ninth above the root, a non-chord tone on the downbeat
+// that falls to the third, climbs, leaves a beat's rest; the next bar answers it falling from the
+// ninth of F. The chorus's hook is its first two bars, the same in every chorus: it climbs the
+// F chord and reaches its top a sixteenth before the beat, held over it, twice a bar, then says
+// the same a step higher on G. The bars after it vary.
+constexpr std::string_view kHookF = "C-3:2 F-3:1 A-3:5 G-3:2 A-3:1 F-3:5";
+constexpr std::string_view kHookG = "D-3:2 G-3:1 B-3:5 A-3:2 G-3:2 r:4";
+// The theme's lines, played by the lead in the theme and again when it returns.
+constexpr Phrases kThemeLine = {"B-2:3 C-3:1 E-3:4 G-3:2 E-3:2 r:4",
+                                "D-3:3 C-3:1 A-2:4 C-3:2 A-2:2 r:4",
+                                "F-3:4 E-3:2 D-3:2 B-2:4 D-3:2 F-3:2", "E-3:6 D-3:2 G#2:8"};
+constexpr Phrases kAnswerLine = {"B-2:3 C-3:1 E-3:4 A-3:2 G-3:2 r:4",
+                                 "G-3:3 A-3:1 F-3:4 E-3:2 C-3:2 r:4",
+                                 "F-3:3 D-3:1 A#2:4 D-3:4 F-3:4", "A-3:6 G#3:2 E-3:4 r:4"};
+// The loop's last bar: a crash and kick, the lead landing on A and fading, the bell's opening
+// figure leading back into the theme.
+constexpr std::string_view kLanding = "c...q.q.b.q.t.qw";
+constexpr std::string_view kLandingBell = "r:8 B-2:3 C-3:1 E-3:4";
 const std::vector<PatternScore>& Score() {
     static const std::vector<PatternScore> score = {
         // 0: intro, played once. The bell plays the hook alone over the hats, the bass enters in
@@ -438,8 +466,7 @@ const std::vector<PatternScore>& Score() {
         {{"Am7", "Fmaj7", "Dm7|G7", "Cmaj7|E7"},
          {kLight, kLightB, kLight, kLightB},
          {kBassTheme, kBassThemeWalk, kBassTwo, kBassTwo},
-         {"B-2:3 C-3:1 E-3:4 G-3:2 E-3:2 r:4", "D-3:3 C-3:1 A-2:4 C-3:2 A-2:2 r:4",
-          "F-3:4 E-3:2 D-3:2 B-2:4 D-3:2 F-3:2", "E-3:6 D-3:2 G#2:4 r:4"},
+         kThemeLine,
          Fourth::kBell,
          {},
          "r:12 E-3:2 G-3:14 E-3:2 C-3:34",
@@ -451,8 +478,7 @@ const std::vector<PatternScore>& Score() {
         {{"Am7", "Fmaj7", "Bb", "Esus4|E7"},
          {kLight, kLightB, kLight, kFillRoll},
          {kBassTheme, kBassThemeWalk, kBassTheme, kBassTwo},
-         {"B-2:3 C-3:1 E-3:4 A-3:2 G-3:2 r:4", "G-3:3 A-3:1 F-3:4 E-3:2 C-3:2 r:4",
-          "F-3:3 D-3:1 A#2:4 D-3:4 F-3:4", "A-3:6 G#3:2 E-3:4 r:4"},
+         kAnswerLine,
          Fourth::kBell,
          {},
          "r:12 A-3:2 G-3:14 C-3:2 E-3:30 B-2:2 D-3:2",
@@ -476,20 +502,18 @@ const std::vector<PatternScore>& Score() {
         {{"F", "G", "Em7|Am7", "D"},
          {kCrashLift, kGrooveLiftB, kGrooveLift, kGrooveLiftB},
          {kBassOctaves, kBassOctaves, kBassOctaves, kBassOctavesLift},
-         {"C-3:2 F-3:2 A-3:4 G-3:2 F-3:6", "B-2:2 D-3:2 G-3:4 A-3:4 r:4",
-          "B-3:2 A-3:2 G-3:4 E-3:2 C-3:6", "F#3:2 A-3:2 F#3:4 D-3:4 r:4"},
+         {kHookF, kHookG, "B-3:2 A-3:2 G-3:4 E-3:2 C-3:6", "F#3:2 A-3:2 F#3:4 D-3:4 r:4"},
          Fourth::kArpeggios,
          {kChorusStabs, kChorusStabs, kChorusStabs, kLongShort},
          {},
          60,
          60,
          0},
-        // 5: the chorus again, through A7 to D minor, and a fill.
+        // 5: the chorus again, through A7 to D minor, and a fill under a held G sharp.
         {{"F", "G", "A7|Dm7", "Esus4|E7"},
          {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillSixteenths},
          {kBassOctaves, kBassOctaves, kBassOctaves, kBassRun},
-         {"C-3:2 F-3:2 A-3:4 B-3:2 A-3:6", "B-2:2 D-3:2 G-3:4 F-3:2 D-3:6",
-          "C#3:2 E-3:2 A-3:4 F-3:2 D-3:6", "E-3:4 A-3:4 G#3:4 r:4"},
+         {kHookF, kHookG, "C#3:2 E-3:2 A-3:4 F-3:2 D-3:6", "E-3:4 A-3:4 G#3:8"},
          Fourth::kArpeggios,
          {kChorusStabs, kChorusStabs, kChorusStabs, kArpHold},
          {},
@@ -513,41 +537,38 @@ const std::vector<PatternScore>& Score() {
         {{"F", "G", "Esus4", "E7"},
          {"g...g...s...s...", "s...s...s...s.s.", "k.s.k.s.k.s.k.s.", kFillBuild},
          {kBassOut, kBassRest, kBassRise, kBassRun},
-         {"r:32", "E-3:8 A-3:8", "G#3:8 B-3:4 r:4"},
+         {"r:32", "E-3:8 A-3:8", "G#3:8 A-3:4 B-3:4"},
          Fourth::kArpeggios,
          {kArpBar, kOffbeat, kOffbeat, kOffbeat},
          {},
          48,
          52,
          0},
-        // 8: the theme returns on the soft lead a third below, from a crash, with a counter-line
-        // under it in the pulse.
+        // 8: the theme returns at full strength, from a crash: the bright lead at its own pitch,
+        // the soft lead a third below it on the fourth channel.
         {{"Am7", "Fmaj7", "Dm7|G7", "Cmaj7|E7"},
          {kCrashLift, kLightB, kLight, kLightB},
          {kBassTheme, kBassThemeWalk, kBassTwo, kBassTwo},
-         {"G-2:3 A-2:1 C-3:4 E-3:2 C-3:2 r:4", "B-2:3 A-2:1 F-2:4 A-2:2 F-2:2 r:4",
-          "D-3:4 C-3:2 B-2:2 G-2:4 B-2:2 D-3:2", "C-3:6 B-2:2 E-2:4 r:4"},
-         Fourth::kPad,
+         kThemeLine,
+         Fourth::kHarmony,
          {},
-         "E-3:8 D-3:4 E-3:4 C-3:8 r:4 A-2:4 A-2:8 B-2:8 G-2:8 G#2:8",
+         "G-2:3 A-2:1 C-3:4 E-3:2 C-3:2 r:4 B-2:3 A-2:1 F-2:4 A-2:2 F-2:2 r:4 "
+         "D-3:4 C-3:2 B-2:2 G-2:4 B-2:2 D-3:2 C-3:6 B-2:2 E-2:8",
+         48,
          44,
-         44,
-         30,
-         kLeadSoft},
-        // 9: its answer, the bell in the rests again, and the fill that breaks to the second
-        // pre-chorus.
+         36},
+        // 9: its answer, as the theme answered, the bell in the rests again, and the fill that
+        // breaks to the second pre-chorus.
         {{"Am7", "Fmaj7", "Bb", "Esus4|E7"},
          {kLight, kLightB, kLight, kFillBreak},
          {kBassTheme, kBassThemeWalk, kBassTheme, kBassTwo},
-         {"G-2:3 A-2:1 C-3:4 F-3:2 E-3:2 r:4", "E-3:3 F-3:1 C-3:4 A-2:2 F-2:2 r:4",
-          "D-3:3 A#2:1 F-2:4 A#2:4 D-3:4", "E-3:6 D-3:2 B-2:4 r:4"},
+         kAnswerLine,
          Fourth::kBell,
          {},
          "r:12 A-3:2 C-3:14 G-3:2 A-3:30 E-3:2 G#3:2",
          44,
          44,
-         36,
-         kLeadSoft},
+         36},
         // 10: a second pre-chorus: a new line that climbs in steps, the echo behind it.
         {{"Dm7", "Em7", "Fmaj7|G", "Esus4|E7"},
          {kDrive, kDrive, kDrive, kPickup},
@@ -560,30 +581,31 @@ const std::vector<PatternScore>& Score() {
          46,
          50,
          0},
-        // 11: the last chorus, from a crash, the lead reaching higher.
+        // 11: the last chorus, from a crash, the lead reaching higher after the hook.
         {{"F", "G", "Em7|Am7", "D"},
          {kCrashLift, kGrooveLiftB, kGrooveLift, kGrooveLiftB},
          {kBassOctaves, kBassOctaves, kBassOctaves, kBassOctavesLift},
-         {"C-3:2 F-3:2 A-3:4 B-3:2 A-3:6", "D-3:2 G-3:2 B-3:4 A-3:4 r:4",
-          "B-3:2 A-3:2 G-3:4 A-3:2 E-3:6", "F#3:2 A-3:2 B-3:4 A-3:4 r:4"},
+         {kHookF, kHookG, "B-3:2 A-3:2 G-3:4 A-3:2 E-3:6", "F#3:2 A-3:2 B-3:4 A-3:4 r:4"},
          Fourth::kArpeggios,
          {kChorusStabs, kChorusStabs, kChorusStabs, kLongShort},
          {},
          62,
          62,
          0},
-        // 12: the last chorus closes on the suspension and turns back to the theme.
-        {{"F", "G", "A7|Dm7", "Esus4|E7"},
-         {kGrooveLift, kGrooveLiftB, kGrooveLift, kFillLast},
-         {kBassOctaves, kBassOctaves, kBassOctaves, kBassRun},
-         {"C-3:2 F-3:2 A-3:4 G-3:2 F-3:6", "G-3:2 F-3:2 D-3:4 B-2:2 G-3:6",
-          "E-3:2 G-3:2 C#3:4 D-3:2 F-3:6", "/A-3:8 G#3:4 r:4"},
+        // 12: the last chorus closes through A7 and D minor with a fill, and lands on A minor:
+        // the loop's last bar, from which the bell leads back into the theme.
+        {{"F", "G", "A7|Dm7", "Am7"},
+         {kGrooveLift, kGrooveLiftB, kFillLast, kLanding},
+         {kBassOctaves, kBassOctaves, kBassOctaves, kBassTheme},
+         {kHookF, kHookG, "E-3:2 G-3:2 C#3:4 D-3:2 F-3:6", "A-3:4> r:12"},
          Fourth::kArpeggios,
          {kChorusStabs, kChorusStabs, kChorusStabs, kArpHold},
          {},
          62,
          62,
-         0},
+         40,
+         kLead,
+         kLandingBell},
     };
     return score;
 }

@@ -1,0 +1,185 @@
+// The window's drawing: the model's changed cells rasterized and either scaled here into the
+// window's surface, only the changed rectangles sent to the display, or uploaded into the
+// renderer's texture that the GPU scales, the cursor drawn over it.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "hosts/raster/raster.h"
+#include "hosts/window/window.h"
+#include "hosts/window/window_state.h"
+#include "platform/display.h"
+
+namespace corvo::window {
+namespace {
+
+// The damaged area of the frame, one rectangle a cell row: from the first changed cell of the
+// row to its last (the cells between are scaled again unchanged, which costs less than many
+// small rectangles do at the display).
+std::vector<SDL_Rect> FrameRectangles(const raster::CellSet& changed) {
+    std::vector<SDL_Rect> rectangles;
+    for (int row = 0; row < kRows; ++row) {
+        int first = -1;
+        int last = -1;
+        for (int column = 0; column < kColumns; ++column) {
+            if (!changed[static_cast<std::size_t>(row * kColumns + column)]) continue;
+            if (first < 0) first = column;
+            last = column;
+        }
+        if (first < 0) continue;
+        rectangles.push_back({first * raster::kCellWidth, row * raster::kCellHeight,
+                              (last - first + 1) * raster::kCellWidth, raster::kCellHeight});
+    }
+    return rectangles;
+}
+
+// The surface path: the changed cells rasterized, scaled into the window's surface and sent.
+// A new surface (the window's size changed) is cleared to black once and drawn whole; later
+// whole redraws (a fade step) touch only the picture.
+void DrawToSurface(raster::Phase phase) {
+    SDL_Surface* surface = SDL_GetWindowSurface(gWindow.window);
+    // A failed draw leaves the window's old picture; the next change draws again.
+    if (surface == nullptr) return;
+    if (gWindow.newSurface || surface->w != gWindow.surfaceSize.x ||
+        surface->h != gWindow.surfaceSize.y) {
+        gWindow.surfaceSize = {surface->w, surface->h};
+        if (SDL_FillRect(surface, nullptr, 0) != 0) return;
+        gWindow.picture = window::FitFrame(surface->w, surface->h);
+        if (!gWindow.scaler || gWindow.scaler->Width() != gWindow.picture.w ||
+            gWindow.scaler->Height() != gWindow.picture.h) {
+            gWindow.scaler.emplace(gWindow.picture.w, gWindow.picture.h);
+        }
+        gWindow.drawn.valid = false;
+        gWindow.sendAll = true;
+        gWindow.newSurface = false;
+    }
+    const raster::CellSet changed =
+        gWindow.drawn.valid
+            ? raster::ChangedCells(gWindow.drawn.model, gWindow.drawn.phase, *gWindow.shown, phase)
+            : raster::CellSet{}.set();
+    if (changed.none() && !gWindow.sendAll) return;
+    raster::RasterizeCells(*gWindow.shown, phase, changed, gWindow.pixels.data());
+    gWindow.drawn = {true, *gWindow.shown, phase};
+    auto* pixels = static_cast<uint32_t*>(surface->pixels) +
+                   gWindow.picture.y * (surface->pitch / 4) + gWindow.picture.x;
+    const std::vector<SDL_Rect> areas = FrameRectangles(changed);
+    for (const SDL_Rect& area : areas) gWindow.scaler->Take(gWindow.pixels.data(), area);
+    std::vector<SDL_Rect> sent;
+    for (const SDL_Rect& area : areas) {
+        const SDL_Rect reach = gWindow.scaler->Reach(area);
+        if (reach.w <= 0) continue;
+        gWindow.scaler->Scale(reach, pixels, surface->pitch / 4);
+        sent.push_back(
+            {reach.x + gWindow.picture.x, reach.y + gWindow.picture.y, reach.w, reach.h});
+    }
+    if (gWindow.sendAll) {
+        if (SDL_UpdateWindowSurface(gWindow.window) == 0) gWindow.sendAll = false;
+    } else if (!sent.empty()) {
+        SDL_UpdateWindowSurfaceRects(gWindow.window, sent.data(), static_cast<int>(sent.size()));
+    }
+}
+
+// Where the cursor shows in the frame, in its colour, if it shows.
+struct CursorBox {
+    SDL_Rect frameArea{};
+    uint32_t colour = 0;
+};
+std::optional<CursorBox> CursorIn(const DisplayModel& model, raster::Phase phase) {
+    const raster::CursorRows rows = raster::CursorRowsOf(model.cursorStart, model.cursorEnd);
+    if (!phase.cursorVisible || !rows.visible || model.cursorColumn < 1 ||
+        model.cursorColumn > kColumns || model.cursorRow < 1 || model.cursorRow > kRows) {
+        return std::nullopt;
+    }
+    const int cell = (model.cursorRow - 1) * kColumns + model.cursorColumn - 1;
+    const uint8_t attribute = model.cells[cell * 2 + 1];
+    return CursorBox{{(model.cursorColumn - 1) * raster::kCellWidth,
+                      (model.cursorRow - 1) * raster::kCellHeight + rows.first, raster::kCellWidth,
+                      rows.last - rows.first + 1},
+                     raster::DacColour(model.dac[kAttributeMap[attribute & 0x0F]])};
+}
+
+// The renderer path: the changed cells (the cursor left out) uploaded into the texture, then
+// the texture scaled to the window and the cursor drawn over it, so that a blink uploads
+// nothing.
+void DrawWithRenderer(raster::Phase phase) {
+    const raster::Phase texturePhase = {phase.blinkVisible, false};
+    const raster::CellSet changed =
+        gWindow.drawn.valid
+            ? raster::ChangedCells(gWindow.drawn.model, {gWindow.drawn.phase.blinkVisible, false},
+                                   *gWindow.shown, texturePhase)
+            : raster::CellSet{}.set();
+    const std::optional<CursorBox> cursor = CursorIn(*gWindow.shown, phase);
+    const bool cursorMoved = !gWindow.drawn.valid || [&] {
+        const std::optional<CursorBox> was = CursorIn(gWindow.drawn.model, gWindow.drawn.phase);
+        return was.has_value() != cursor.has_value() ||
+               (cursor &&
+                (std::memcmp(&was->frameArea, &cursor->frameArea, sizeof(SDL_Rect)) != 0 ||
+                 was->colour != cursor->colour));
+    }();
+    if (changed.none() && !cursorMoved && !gWindow.sendAll) return;
+    raster::RasterizeCells(*gWindow.shown, texturePhase, changed, gWindow.pixels.data());
+    for (const SDL_Rect& area : FrameRectangles(changed)) {
+        if (SDL_UpdateTexture(gWindow.texture, &area,
+                              gWindow.pixels.data() + area.y * raster::kFrameWidth + area.x,
+                              raster::kFrameWidth * static_cast<int>(sizeof(uint32_t))) != 0) {
+            return;
+        }
+    }
+    gWindow.drawn = {true, *gWindow.shown, phase};
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(gWindow.renderer, &width, &height) != 0) return;
+    const SDL_Rect target = window::FitFrame(width, height);
+    SDL_SetRenderDrawColor(gWindow.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(gWindow.renderer);
+    SDL_RenderCopy(gWindow.renderer, gWindow.texture, nullptr, &target);
+    if (cursor) {
+        const SDL_Rect& box = cursor->frameArea;
+        const int left = target.x + box.x * target.w / raster::kFrameWidth;
+        const int top = target.y + box.y * target.h / raster::kFrameHeight;
+        const int right = target.x + (box.x + box.w) * target.w / raster::kFrameWidth;
+        const int bottom = target.y + (box.y + box.h) * target.h / raster::kFrameHeight;
+        const SDL_Rect scaled = {left, top, right - left, std::max(bottom - top, 1)};
+        SDL_SetRenderDrawColor(gWindow.renderer, static_cast<Uint8>(cursor->colour >> 16),
+                               static_cast<Uint8>(cursor->colour >> 8),
+                               static_cast<Uint8>(cursor->colour), SDL_ALPHA_OPAQUE);
+        SDL_RenderFillRect(gWindow.renderer, &scaled);
+    }
+    SDL_RenderPresent(gWindow.renderer);
+    gWindow.sendAll = false;
+}
+
+}  // namespace
+
+bool Hidden() {
+    return (SDL_GetWindowFlags(gWindow.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+// Shows the model as it stands at nowNs. Nothing is drawn while the window is minimized or
+// hidden; what changed meanwhile is drawn when it shows again.
+void Draw(uint64_t nowNs) {
+    if (Hidden()) return;
+    const raster::Phase phase =
+        raster::EffectivePhase(*gWindow.shown, raster::PhaseAtFrame(raster::FrameAtNs(nowNs)));
+    if (gWindow.drawn.valid && !gWindow.sendAll && !gWindow.newSurface &&
+        gWindow.drawn.phase == phase && gWindow.drawn.model == *gWindow.shown) {
+        return;
+    }
+    if (gWindow.path == Path::kSurface) {
+        DrawToSurface(phase);
+    } else {
+        DrawWithRenderer(phase);
+    }
+}
+
+// The window's size changed: the surface path fetches the surface again, and either path sends
+// the whole window.
+void Resized() {
+    gWindow.newSurface = gWindow.path == Path::kSurface;
+    gWindow.sendAll = true;
+}
+
+}  // namespace corvo::window
