@@ -72,6 +72,12 @@ void Append(uint8_t byte, CodeLocation at) {
     if (gAnswerFile.used == kAnswerBufferBytes) WriteBuffer(at);
 }
 
+// The file layer is told what the buffer holds after every append (platform/file.h).
+void KeepBuffered() {
+    file::KeepUnwritten(gAnswerFile.handle, gAnswerFile.buffer.data(),
+                        static_cast<std::size_t>(gAnswerFile.used));
+}
+
 // The call sites of ReadAnswer's own appends.
 constexpr CodeLocation kAtKeyRecord{0x0003, 0x0042};
 constexpr CodeLocation kAtEscFlush{0x0003, 0x0051};
@@ -109,9 +115,13 @@ void CreateAnswerFile(CodeLocation at) {
 
 void AppendAnswerText(std::string_view text, CodeLocation at) {
     for (char c : text) Append(static_cast<uint8_t>(c), at);
+    KeepBuffered();
 }
 
-void AppendAnswerByte(uint8_t byte, CodeLocation at) { Append(byte, at); }
+void AppendAnswerByte(uint8_t byte, CodeLocation at) {
+    Append(byte, at);
+    KeepBuffered();
+}
 
 void AppendAnswerLineEnd(CodeLocation at) { AppendAnswerText(kAnswerLineEnd, at); }
 

@@ -29,9 +29,17 @@ setInterval(() => {
 </script></body></html>`;
 const kTicksPerSecond = 100;
 
-// The CPU ticks (user and system) of a process so far.
+// The CPU ticks (user and system) of a process so far; null once it has ended (the renderer of a
+// page closed just before can still be going away).
 function ticks(pid) {
-  const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  let stat;
+  try {
+    stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  } catch (error) {
+    if (error.code === 'ENOENT') return null;
+    throw error;
+  }
+  const fields = stat.split(') ')[1].split(' ');
   return Number(fields[11]) + Number(fields[12]);
 }
 
@@ -96,7 +104,9 @@ try {
     const before = pids.map(ticks);
     const startMs = Date.now();
     await page.waitForTimeout(seconds * 1000);
-    const used = pids.map(ticks).reduce((sum, t, i) => sum + t - before[i], 0);
+    // A process that ended meanwhile counts for nothing.
+    const used = pids.map(ticks).reduce(
+        (sum, t, i) => (t === null || before[i] === null ? sum : sum + t - before[i]), 0);
     return (100 * used / kTicksPerSecond) / ((Date.now() - startMs) / 1000);
   }
   const bare = await run.context.newPage();

@@ -30,6 +30,13 @@ int Create(const char* name, int& handle);
 // program to end. written tells how many bytes the operating system stored, also on failure.
 int Write(int handle, const uint8_t* bytes, std::size_t count, std::size_t& written);
 
+// The bytes recorded for the file that are not written yet (the program's buffer), handed over
+// whenever they change. A realization that can be ended with no moment to write them (a browser
+// tab reloaded or closed) keeps them beside the file, and an earlier application kept aside by
+// the next Create holds them after the file's bytes, as a run ended by a signal leaves it. The
+// terminal and the window write them out at their end instead and ignore this.
+void KeepUnwritten(int handle, const uint8_t* bytes, std::size_t count);
+
 // Closes the file, which releases its lock.
 int Close(int handle);
 

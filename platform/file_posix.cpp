@@ -195,6 +195,9 @@ int Write(int handle, const uint8_t* bytes, std::size_t count, std::size_t& writ
     return 0;
 }
 
+// A process ended by a signal writes the buffer out in its end hooks.
+void KeepUnwritten(int, const uint8_t*, std::size_t) {}
+
 static_assert(kCurrentFolder == AT_FDCWD);
 
 ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uint8_t>& bytes,

@@ -20,6 +20,7 @@
 
 #include "hosts/found/found_display.h"
 #include "hosts/raster/raster.h"
+#include "hosts/text/cp437.h"
 #include "hosts/web/key_translator.h"
 #include "platform/display.h"
 #include "platform/lifecycle.h"
@@ -273,6 +274,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* corvo_web_key_names() { return gKeyNames; 
 // The cells of the display last presented (character and attribute bytes), for the page's tests.
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* corvo_web_cells() {
     return corvo::gShown->cells.data();
+}
+
+// The display last presented as text, for the page's screen-reader mirror: 25 lines of UTF-8,
+// each ended by a line feed; the shades, box lines and blocks (the title's and frames' drawing,
+// 0xB0 to 0xDF) read as blanks. The text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* corvo_web_screen_text() {
+    static std::string text;
+    text.clear();
+    const corvo::DisplayModel& display = *corvo::gShown;
+    for (int row = 0; row < corvo::kRows; ++row) {
+        for (int column = 0; column < corvo::kColumns; ++column) {
+            const uint8_t byte =
+                display.cells[static_cast<std::size_t>(row * corvo::kColumns + column) * 2];
+            const bool drawing = byte >= 0xB0 && byte <= 0xDF;
+            text += drawing ? std::string_view(" ")
+                            : corvo::cp437::EncodeUtf8(corvo::cp437::kGlyphs[byte]).View();
+        }
+        text += '\n';
+    }
+    return text.c_str();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int corvo_web_key(int modifiers) {

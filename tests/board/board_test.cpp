@@ -151,7 +151,7 @@ TEST_F(BoardTest, BadRequestsAreRefusedAndStoreNothing) {
          "Transfer-Encoding: chunked\r\n", false, 411, "Content-Length"},
         {"a bad key", "POST", "/api/applications", artist, "Idempotency-Key: a b\r\n", true, 400,
          "Idempotency-Key"},
-        {"GET of the upload", "GET", "/api/applications", "", "", true, 405, "GET"},
+        {"PUT of the upload", "PUT", "/api/applications", artist, "", true, 405, "PUT"},
         {"DELETE of the upload", "DELETE", "/api/applications", "", "", true, 405, "DELETE"},
         {"POST to the site", "POST", "/index.html", artist, "", true, 405, "POST"},
         {"an unknown API path", "POST", "/api/other", artist, "", true, 405, "POST"},

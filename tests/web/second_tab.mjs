@@ -1,7 +1,6 @@
 // A second tab of the page is another copy: while the first tab's questionnaire holds the
 // answer file, the second one's ends with "Runtime error 107" as it opens the file (at the
-// menu's Enter), and the first
-// goes on to write its answer.
+// menu's Enter), with a sentence below that says why, and the first goes on to write its answer.
 // Usage: node second_tab.mjs --site <folder> --npm <folder>
 import * as web from './harness.mjs';
 
@@ -24,7 +23,8 @@ try {
   const exitCode = await web.waitForEnd(second, 60);
   if (exitCode !== 107) web.fail(`the second tab ended with ${exitCode}, expected 107`);
   const said = await second.evaluate(() => document.getElementById('status').textContent);
-  if (!/^Runtime error 107 at [0-9A-F]{4}:[0-9A-F]{4}\.$/.test(said)) {
+  if (!/^Runtime error 107 at [0-9A-F]{4}:[0-9A-F]{4}\.\nAnother tab of this page holds the interview/
+      .test(said)) {
     web.fail(`the second tab said ${JSON.stringify(said)}`);
   }
 
