@@ -35,6 +35,9 @@
   const typing = document.getElementById('typing');
 
   let program = null;
+  // Resolves once the kept files have been read.
+  let storageReady = null;
+  const storageOpened = new Promise((resolve) => { storageReady = resolve; });
   let siteFiles = '';
   let freeBytes = 0;
   // A key waiter: the program waits for a key (or a deadline) while the browser runs.
@@ -455,6 +458,7 @@
       if (result === kStored) {
         storage.state = 'open';
         showDownload();
+        document.dispatchEvent(new CustomEvent('corvo:file-created', {detail: {name}}));
       }
       return {result, keptAs};
     },
@@ -480,7 +484,14 @@
       if (release) release();
       if (name === kAnswerFile) storage.state = 'closed';
       showDownload();
+      document.dispatchEvent(new CustomEvent('corvo:file-closed',
+                                             {detail: {name, bytes: storage.whole(name)}}));
     },
+
+    // The kept files, for the page's other scripts (the upload): storageReady resolves once they
+    // can be read, keptFile gives one's bytes or null.
+    storageReady: storageOpened,
+    keptFile(name) { return storage.get(name); },
 
     audioAvailable() { return music.available(); },
     playModule(bytes, rateHz, loop, pcSpeaker, volumes) {
@@ -647,6 +658,7 @@
       navigator.storage?.estimate?.().catch(() => null),
       storage.open(),
     ]);
+    storageReady(true);
     siteFiles = listing;
     if (estimate && estimate.quota) freeBytes = Math.max(0, estimate.quota - estimate.usage);
     if (!storage.database) {
