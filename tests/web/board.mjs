@@ -1,6 +1,6 @@
 // A whole Artist run in the browser against corvo-board serve: the page finds the board through
-// board.json and offers "Upload to Hollowmere" once the answer file is closed; the first upload's
-// answer is lost on the way (the board stored it, the page sees a failed network), so the page
+// board.json and offers "Upload to Hollowmere" once the answer file is closed; offline, the
+// upload waits for the network; the first upload's answer is lost on the way (the board stored it, the page sees a failed network), so the page
 // sends it again with the same Idempotency-Key and is given the same receipt. A reload shows the
 // receipt again; the board holds one application, byte for byte the terminal's file.
 // Usage: node board.mjs --site <folder> --npm <folder> --fixtures <folder> --board <corvo-board>
@@ -63,7 +63,14 @@ try {
     await route.fetch();
     return route.abort('connectionreset');
   });
+  // Offline first: the upload waits for the network, then goes.
+  await run.context.setOffline(true);
   await page.click('#upload');
+  await page.waitForFunction(
+      () => document.getElementById('upload-status').textContent.startsWith('Offline'), null,
+      {timeout: 10000});
+  if (keys.length !== 0) web.fail('the page sent the upload while offline');
+  await run.context.setOffline(false);
   await page.waitForFunction(
       () => /receipt [0-9A-Z]{5}-[0-9A-Z]{5}/.test(document.getElementById('upload-status').textContent),
       null, {timeout: 30000});
