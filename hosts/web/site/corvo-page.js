@@ -251,7 +251,7 @@
         if (line === said) continue;
         this.said[row] = line;
         if (line.trim() === '') continue;
-        speech.push(said.trim() !== '' && line.startsWith(said) ? line.slice(said.length) : line);
+        speech.push((said.trim() !== '' && line.startsWith(said) ? line.slice(said.length) : line).trim());
       }
       if (speech.length > 0) this.spoken.textContent = speech.join('\n');
       if (unsettled) this.changed();
