@@ -12,8 +12,9 @@
 #   ./dev.sh format     format every C++ source with clang-format and the checked-in style
 #   ./dev.sh check-format  fail on any C++ source that clang-format would change
 #   ./dev.sh package    build the Debian packages corvo and corvo-dbgsym into build-package/
-#   ./dev.sh package-chroot  the same with the tests in a fresh Debian 12 made by mmdebstrap
-#                       (needs the Debian mirror), into build-chroot/
+#   ./dev.sh package-chroot [suite]  the same with the tests in a fresh Debian of that suite
+#                       (bookworm, the default, or unstable) made by mmdebstrap (needs the Debian
+#                       mirror), then lintian and autopkgtest there, into build-chroot/
 #   ./dev.sh board      build the web site and corvo-board and start a board on it on 127.0.0.1
 #                       (CORVO_PORT, default 8080), its data in build-board/
 #   ./dev.sh web [serve|test]  build the browser page into build-web/site (libopenmpt for
@@ -30,7 +31,7 @@ run_packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libx11
 packages=("${run_packages[@]}" libgtest-dev tmux xmp openmpt123 clang
           libclang-rt-14-dev dpkg-dev man-db clang-format
           desktop-file-utils git xvfb xauth imagemagick x11-utils xdotool
-          debhelper lintian devscripts appstream mandoc librsvg2-bin mmdebstrap curl)
+          debhelper lintian devscripts appstream mandoc librsvg2-bin mmdebstrap curl sqlite3)
 # The browser tests' driver, from npm (no browser download: it drives Debian's Chromium).
 playwright_version=1.65.1
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
@@ -131,7 +132,7 @@ case "${1:-}" in
         esac
         CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCORVO_FUZZ=ON -DCORVO_WERROR=ON -DBUILD_TESTING=OFF \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-        targets=(key_decoder module_load reader)
+        targets=(key_decoder module_load reader board_upload)
         cmake --build build-fuzz -j "$jobs" --target "${targets[@]/#/fuzz_}"
         for target in "${targets[@]}"; do
             # New inputs go to the build folder's corpus; the seeds in fuzz/corpus stay as they are.
@@ -161,18 +162,35 @@ case "${1:-}" in
             DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b)
         ;;
     package-chroot)
+        # [bookworm | unstable | another suite]: the Debian release to build and test in.
+        suite=${2:-bookworm}
         install_missing
         stage_source build-chroot
-        # A fresh Debian 12 made by mmdebstrap with only the essential and build-essential
-        # packages; apt installs the Build-Depends as debian/control names them, so a missing
-        # one fails the build or its tests. The results are copied out to build-chroot/.
-        mmdebstrap --variant=buildd \
+        # One more apt setting for the chroot's apt, as apt.conf writes it: a mirror snapshot
+        # whose Release file is past its Valid-Until date needs
+        # CORVO_CHROOT_APT_OPTION='Acquire::Check-Valid-Until "false"'.
+        apt_options=()
+        [ -z "${CORVO_CHROOT_APT_OPTION:-}" ] || apt_options+=(--aptopt="$CORVO_CHROOT_APT_OPTION")
+        # Debian 12's lintian knows Policy only up to 4.6.2, older than the Standards-Version.
+        lintian_options=(-EvIL +pedantic --fail-on error,warning,info)
+        [ "$suite" != bookworm ] || lintian_options+=(--suppress-tags newer-standards-version)
+        # A fresh Debian of that suite made by mmdebstrap with only the essential and
+        # build-essential packages; apt installs the Build-Depends as debian/control names them,
+        # so a missing one fails the build or its tests. The source package and the binary ones
+        # are built and checked by that release's lintian (no tag above pedantic), then the
+        # installed package by its autopkgtest. The results are copied out to build-chroot/.
+        start=$SECONDS
+        mmdebstrap --variant=buildd "${apt_options[@]}" \
             --customize-hook='mkdir "$1/build"' \
             --customize-hook='copy-in build-chroot/source /build' \
             --customize-hook='chroot "$1" apt-get build-dep -y -q /build/source' \
-            --customize-hook="chroot \"\$1\" sh -c 'cd /build/source && DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc -b'" \
+            --customize-hook="chroot \"\$1\" sh -c 'cd /build/source && DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc'" \
+            --customize-hook='chroot "$1" apt-get install -y -q lintian autopkgtest' \
+            --customize-hook="chroot \"\$1\" sh -c 'cd /build && lintian ${lintian_options[*]} corvo_*.changes'" \
+            --customize-hook="chroot \"\$1\" sh -c 'cd /build && autopkgtest \$(ls *.deb | grep -v -- -dbgsym_) /build/source/ -- null'" \
             --customize-hook='sync-out /build build-chroot' \
-            bookworm /dev/null
+            "$suite" /dev/null
+        echo "Built, checked and tested in Debian $suite in $((SECONDS - start)) s"
         ;;
     format)
         install_missing
@@ -216,7 +234,7 @@ case "${1:-}" in
         ;;
     *)
         echo "usage: $0 run [option...] | test | sanitize [address,undefined | thread]" \
-             "| fuzz [seconds] | package | package-chroot | pictures | format | check-format" \
+             "| fuzz [seconds] | package | package-chroot [suite] | pictures | format | check-format" \
              "| board | web [serve | test]" >&2
         exit 2
         ;;

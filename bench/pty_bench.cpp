@@ -349,6 +349,22 @@ void RunTiming(const std::string& probe, const std::filesystem::path& folder, in
     const Figures& stop = figures.at("stop-music");
     Row("timing", "StopMusic (SDL disk driver), part of the exit sequence", "-",
         Format("%.1f ms", stop.measuredNs / stop.runs / 1e6), "-", "-", "-");
+    // From the wipe's last line to the device list stands only PlayerInit: its probe opens the
+    // output and leaves the close (SDL's drain of two buffers) to the release thread.
+    for (const auto& [key, what] :
+         {std::pair<std::string, std::string>{"player-init-output", "an output that opens (disk)"},
+          {"player-init-none", "no audio output"}}) {
+        const auto found = figures.find(key);
+        if (found == figures.end()) continue;
+        const Figures& init = found->second;
+        const double meanMs = init.measuredNs / init.runs / 1e6;
+        const double worstMs = init.worstRatio / 1e6;  // its ideal is 1 ns
+        Row("timing",
+            "PlayerInit, the wipe's end to the device list: " + what + " (" +
+                std::to_string(init.runs) + " runs)",
+            "0 ms", Format("%.1f ms", meanMs), Format("worst %.1f ms", worstMs), "<= 20 ms",
+            worstMs <= 20 ? "met" : "MISSED");
+    }
     const Figures& music = figures.at("music");
     Row("timing", "probe runs with the music playing (SDL disk driver)",
         std::to_string(music.runs) + " runs", Format("%.0f", music.measuredNs) + " with music", "-",

@@ -62,7 +62,12 @@ void Record(const char* name, uint64_t measuredNs, uint64_t idealNs) {
 // Music through whatever SDL driver the environment names, so the audio thread runs beside the
 // waits as it does in the program. Records whether it plays.
 void StartMusicQuietly() {
+    // PlayerInit stands between the wipe's last line and the device list.
+    const uint64_t initStart = corvo::host::NowNs();
     corvo::PlayerInit();
+    Record(corvo::DevicesPresent()[corvo::kDeviceSoundBlaster] ? "player-init-output"
+                                                               : "player-init-none",
+           corvo::host::NowNs() - initStart, 1);
     uint16_t status = 0;
     corvo::SetVolumes(255, 255, 255, 255);
     corvo::PlayModule(status, corvo::kDeviceSoundBlaster, corvo::kMusicRateHz, 0,

@@ -32,9 +32,17 @@ setInterval(() => {
 </script></body></html>`;
 const kTicksPerSecond = 100;
 
-// The CPU ticks (user and system) of a process so far.
+// The CPU ticks (user and system) of a process so far; null once it has ended (the renderer of a
+// page closed just before can still be going away).
 function ticks(pid) {
-  const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  let stat;
+  try {
+    stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  } catch (error) {
+    if (error.code === 'ENOENT') return null;
+    throw error;
+  }
+  const fields = stat.split(') ')[1].split(' ');
   return Number(fields[11]) + Number(fields[12]);
 }
 
@@ -57,14 +65,16 @@ function descendants(root) {
   return found;
 }
 
+// The ticks of each process that is still there.
 function ticksOf(pids) {
-  return pids.reduce((sum, pid) => {
-    try {
-      return sum + ticks(pid);
-    } catch {
-      return sum;
-    }
-  }, 0);
+  return new Map(pids.map((pid) => [pid, ticks(pid)]).filter(([, t]) => t !== null));
+}
+
+// The ticks used between two readings by the processes there at both.
+function used(before, after) {
+  let sum = 0;
+  for (const [pid, t] of after) if (before.has(pid)) sum += t - before.get(pid);
+  return sum;
 }
 
 let run = await web.start();
@@ -128,8 +138,8 @@ try {
       const before = ticksOf(pids);
       const startMs = Date.now();
       await page.waitForTimeout(seconds * 1000);
-      const used = ticksOf(pids) - before;
-      return (100 * used / kTicksPerSecond) / ((Date.now() - startMs) / 1000);
+      const spent = used(before, ticksOf(pids));
+      return (100 * spent / kTicksPerSecond) / ((Date.now() - startMs) / 1000);
     } finally {
       await own.close();
     }

@@ -1,5 +1,6 @@
-// The board's handlers: the upload (checked, then stored in one transaction), board.json (where
-// the page finds the API), and the site's files.
+// The board's handlers: the upload (checked, then stored in one transaction, then its notice
+// queued), the members' API (board/inbox.h), board.json (where the page finds the API), and the
+// site's files.
 #include "board/handlers.h"
 
 #include <microhttpd.h>
@@ -8,6 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "board/attempt_limit.h"
+#include "board/inbox.h"
+#include "board/on_receive.h"
 #include "board/rate_limit.h"
 #include "board/site.h"
 #include "board/storage.h"
@@ -72,6 +76,12 @@ Response HandleUpload(Board& board, Request& request) {
                               .idempotencyKey = request.Header("Idempotency-Key")});
     switch (stored.status) {
         case StoreStatus::kStored:
+            // The notice runs after the answer, on a thread of its own: whatever the program
+            // does, the application is stored and the sender has its receipt.
+            if (board.onReceive) {
+                board.onReceive->Notify(stored.receipt.code, check.handle,
+                                        std::string(request.body.begin(), request.body.end()));
+            }
             return ReceiptResponse(MHD_HTTP_CREATED, stored.receipt);
         case StoreStatus::kRepeated:
             return ReceiptResponse(MHD_HTTP_OK, stored.receipt);
@@ -139,10 +149,49 @@ Response HandleSiteFile(Board& board, Request& request) {
     return response;
 }
 
+Response HandleInbox(Board& board, Request& request) {
+    if (!board.storage || !board.refusals) {
+        return ErrorResponse(MHD_HTTP_NOT_FOUND, "this board has no members' inbox");
+    }
+    const InboxAnswer answer = AnswerInbox(*board.storage, *board.refusals,
+                                           {.method = request.method,
+                                            .path = request.path,
+                                            .authorization = request.Header("Authorization"),
+                                            .format = request.Query("format"),
+                                            .limit = request.Query("limit"),
+                                            .before = request.Query("before"),
+                                            .address = request.address},
+                                           AttemptLimit::Clock::now());
+    Response response;
+    response.status = answer.status;
+    response.type = answer.contentType;
+    response.body = answer.body;
+    // What a member reads is never kept by a cache along the way.
+    response.headers.emplace_back(MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    if (!answer.disposition.empty()) {
+        response.headers.emplace_back(MHD_HTTP_HEADER_CONTENT_DISPOSITION, answer.disposition);
+    }
+    if (!answer.allow.empty()) response.headers.emplace_back(MHD_HTTP_HEADER_ALLOW, answer.allow);
+    if (answer.retryAfterS > 0) {
+        response.headers.emplace_back(MHD_HTTP_HEADER_RETRY_AFTER,
+                                      std::to_string(answer.retryAfterS));
+    }
+    if (answer.challenge) {
+        response.headers.emplace_back(MHD_HTTP_HEADER_WWW_AUTHENTICATE,
+                                      "Bearer realm=\"corvo-board\"");
+    }
+    return response;
+}
+
 }  // namespace
 
 std::string_view Request::Header(const char* name) const {
     const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    return value ? std::string_view(value) : std::string_view();
+}
+
+std::string_view Request::Query(const char* name) const {
+    const char* value = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
     return value ? std::string_view(value) : std::string_view();
 }
 
@@ -162,6 +211,19 @@ std::vector<Route> BoardRoutes() {
                       .takesBody = true,
                       .admit = AdmitUpload,
                       .handle = HandleUpload});
+    // The members' API: the list at the upload's path, each application and its marks beneath.
+    const std::string inbox(kInboxPath);
+    routes.push_back({.method = "GET", .path = inbox, .admit = nullptr, .handle = HandleInbox});
+    routes.push_back({.method = "GET",
+                      .path = inbox + "/",
+                      .prefix = true,
+                      .admit = nullptr,
+                      .handle = HandleInbox});
+    routes.push_back({.method = "POST",
+                      .path = inbox + "/",
+                      .prefix = true,
+                      .admit = nullptr,
+                      .handle = HandleInbox});
     routes.push_back(
         {.method = "GET", .path = "/board.json", .admit = nullptr, .handle = [](Board&, Request&) {
              Response response;

@@ -17,6 +17,8 @@ struct MHD_Connection;
 
 namespace corvo::board {
 
+class AttemptLimit;
+class OnReceive;
 class RateLimit;
 class Site;
 class Storage;
@@ -31,6 +33,8 @@ struct Request {
 
     // A request header's value; empty when it is missing.
     std::string_view Header(const char* name) const;
+    // A value of the URL's query (?name=value), decoded; empty when it is missing.
+    std::string_view Query(const char* name) const;
 };
 
 struct Response {
@@ -53,6 +57,8 @@ struct Board {
     Site* site = nullptr;        // null: no site, the API only
     RateLimit* uploads = nullptr;
     uint64_t maxUploadBytes = 0;
+    AttemptLimit* refusals = nullptr;  // the members' refused tokens; null: no members' API
+    OnReceive* onReceive = nullptr;    // null: no notice of new applications
 };
 
 struct Route {
@@ -65,7 +71,7 @@ struct Route {
     std::function<Response(Board&, Request&)> handle;
 };
 
-// The board's own routes: the upload, board.json and the site's files.
+// The board's own routes: the upload, the members' API, board.json and the site's files.
 std::vector<Route> BoardRoutes();
 
 // The upload's path.

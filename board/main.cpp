@@ -1,14 +1,20 @@
-// corvo-board: the board that serves the interview page and receives the finished applications.
-// One executable with subcommands; "serve" runs the board until SIGTERM or SIGINT.
+// corvo-board: the board that serves the interview page, receives the finished applications and
+// holds the members' inbox. One executable with subcommands; "serve" runs the board until
+// SIGTERM or SIGINT, "member" and "export" work on its data folder.
 #include <signal.h>
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "board/attempt_limit.h"
+#include "board/commands.h"
+#include "board/inbox.h"
+#include "board/on_receive.h"
 #include "board/rate_limit.h"
 #include "board/server.h"
 #include "board/site.h"
@@ -25,11 +31,19 @@ constexpr int kExitFailure = 1;
 
 constexpr std::string_view kHelp =
     "Usage: corvo-board COMMAND [OPTION]...\n"
-    "The board of the Corvo Application Generator: serves the interview page and\n"
-    "receives the finished applications into an SQLite database.\n"
+    "The board of the Corvo Application Generator: serves the interview page,\n"
+    "receives the finished applications into an SQLite database and gives them to\n"
+    "the group's members.\n"
     "\n"
     "Commands:\n"
     "  serve --data DIR [OPTION]...   serve the page and take uploads until SIGTERM\n"
+    "  member add NAME --data DIR     add a member and print its token, once\n"
+    "  member list --data DIR         list the members\n"
+    "  member remove NAME --data DIR  remove a member; its token stops working\n"
+    "  export --data DIR OUTDIR [--since TIME]\n"
+    "                                 write each application into OUTDIR as\n"
+    "                                 RECEIPT-HANDLE.app for corvo-read (TIME in\n"
+    "                                 UTC: 2027-01-02 or 2027-01-02T21:30)\n"
     "\n"
     "Options of serve:\n";
 
@@ -39,7 +53,9 @@ constexpr std::string_view kHelpEnd =
     "  -V, --version  output version information and exit\n"
     "\n"
     "Applications are POSTed to /api/applications, the body the answer file's\n"
-    "bytes exactly; the page finds the API through /board.json.\n"
+    "bytes exactly; the page finds the API through /board.json. Members read them\n"
+    "at /inbox/ in the site, or through GET /api/applications with the header\n"
+    "Authorization: Bearer TOKEN.\n"
     "\n"
     "Exit status: 0 after SIGTERM or SIGINT, 1 when the board cannot start, 2 for\n"
     "a wrong command line.\n"
@@ -48,8 +64,11 @@ constexpr std::string_view kHelpEnd =
 struct ServeOptions {
     std::string data;
     std::string site;
+    std::string onReceive;
     ServerSettings server;
     int uploadsPerHour = 10;
+    int tokenRefusals = kRefusalsPerWindow;
+    unsigned onReceiveSeconds = kNoticeTimeout.count();
     uint64_t maxStoredBytes = uint64_t{1} << 30;
     uint64_t maxUploadBytes = corvo::reader::kMaxApplicationBytes;
 };
@@ -100,10 +119,19 @@ constexpr auto kServeOptions = std::to_array<ServeOption>({
      [](ServeOptions& o, std::string_view v) {
          return SetCount(v, o.server.connectionsPerAddress) && o.server.connectionsPerAddress > 0;
      }},
-    {"threads", "N", "threads answering requests (4)",
+    {"token-refusals", "N", "wrong tokens one address may send in 10 minutes (10)",
      [](ServeOptions& o, std::string_view v) {
-         return SetCount(v, o.server.threads) && o.server.threads > 0;
+         return SetCount(v, o.tokenRefusals) && o.tokenRefusals > 0;
      }},
+    {"on-receive", "PROGRAM", "run PROGRAM RECEIPT FILE for each new application",
+     [](ServeOptions& o, std::string_view v) { return !(o.onReceive = v).empty(); }},
+    {"on-receive-seconds", "N", "kill the --on-receive program after N seconds (30)",
+     [](ServeOptions& o, std::string_view v) {
+         return SetCount(v, o.onReceiveSeconds) && o.onReceiveSeconds > 0;
+     }},
+    {"threads", "N", "threads answering requests (4)",
+     [](ServeOptions& o,
+        std::string_view v) { return SetCount(v, o.server.threads) && o.server.threads > 0; }},
 });
 
 std::string Help() {
@@ -184,11 +212,22 @@ int Serve(int count, char** arguments) {
         if (std::string error = site.Open(options.site); !error.empty()) return Fail(error);
     }
     RateLimit uploads(options.uploadsPerHour);
+    AttemptLimit refusals(options.tokenRefusals, kRefusalWindow);
+    OnReceive onReceive;
+    if (!options.onReceive.empty()) {
+        if (std::string error = onReceive.Start(options.onReceive, options.data,
+                                                std::chrono::seconds(options.onReceiveSeconds));
+            !error.empty()) {
+            return Fail(error);
+        }
+    }
     Server server;
     const Board board{.storage = &storage,
                       .site = options.site.empty() ? nullptr : &site,
                       .uploads = &uploads,
-                      .maxUploadBytes = options.maxUploadBytes};
+                      .maxUploadBytes = options.maxUploadBytes,
+                      .refusals = &refusals,
+                      .onReceive = onReceive.Started() ? &onReceive : nullptr};
     if (std::string error = server.Start(options.server, board, BoardRoutes()); !error.empty()) {
         return Fail(error);
     }
@@ -202,6 +241,7 @@ int Serve(int count, char** arguments) {
     std::printf("corvo-board: %s: finishing the uploads in flight\n", strsignal(signal));
     std::fflush(stdout);
     server.Stop();
+    onReceive.Stop();
     storage.Close();
     std::printf("corvo-board: stopped\n");
     return 0;
@@ -221,6 +261,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "serve") return Serve(argc - 2, argv + 2);
+    if (command == "member") return MemberCommand(argc - 2, argv + 2);
+    if (command == "export") return ExportCommand(argc - 2, argv + 2);
     if (command.empty()) return Usage("a command is needed");
     return Usage("unknown command '" + std::string(command) + "'");
 }

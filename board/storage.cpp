@@ -17,7 +17,7 @@ namespace {
 // Each migration takes the schema from its index to its index + 1, inside one transaction that
 // also sets user_version. A new version of the schema is a new row at the end; rows already
 // shipped never change.
-constexpr std::array<std::string_view, 1> kMigrations = {
+constexpr std::array<std::string_view, 2> kMigrations = {
     // 1: the applications as they arrive.
     "CREATE TABLE applications ("
     " id INTEGER PRIMARY KEY,"
@@ -31,6 +31,13 @@ constexpr std::array<std::string_view, 1> kMigrations = {
     " size INTEGER NOT NULL,"
     " read_ms INTEGER,"
     " archived_ms INTEGER"
+    ") STRICT;",
+    // 2: the group's members, each with the hash of its token (never the token).
+    "CREATE TABLE members ("
+    " id INTEGER PRIMARY KEY,"
+    " name TEXT NOT NULL UNIQUE,"
+    " token_hash BLOB NOT NULL UNIQUE,"
+    " created_ms INTEGER NOT NULL"
     ") STRICT;",
 };
 

@@ -30,9 +30,11 @@ namespace {
 
 using namespace corvo::reader;
 
+constexpr std::string_view kUsageLine =
+    "Usage: corvo-read [--json | --replay [--window]] FILE...\n";
+
 // Lines of the help stay within 79 columns; the bug-report lines follow.
 constexpr std::string_view kHelp =
-    "Usage: corvo-read [--json | --replay [--window]] FILE...\n"
     "Show the answer files of the Corvo Application Generator (vododara.app, sent\n"
     "in as yourhandle.app) the way the applicants saw their answers. A FILE that\n"
     "is a folder stands for every regular file in it, in name order; a FILE of -\n"
@@ -60,7 +62,9 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 when every file was read whole; 1 when a file is missing,\n"
     "unreadable, not an answer file or cut short (the other files are still\n"
-    "read); 2 for a wrong command line.\n"
+    "read); 2 for a wrong command line; in a replay, 129 when its window was\n"
+    "closed, 143 when Q left it at the notice that the terminal is too small,\n"
+    "and 128 + N when signal N ended it.\n"
     "\n";
 
 // The answer files' size limit (kMaxApplicationBytes) as the messages say it.
@@ -132,10 +136,11 @@ void ReportBad(std::string_view name, std::string_view problem) {
     std::fputs(line.c_str(), stderr);
 }
 
-// A wrong command line: the problem, then the help, on standard error (as corvo does).
+// A wrong command line: the problem, the usage line and where the help is, on standard error.
 int Usage(std::string_view problem) {
-    const std::string text = "corvo-read: " + std::string(problem) + "\n" + std::string(kHelp) +
-                             corvo::command_line::BugReportLines();
+    const std::string text = "corvo-read: " + std::string(problem) + "\n" +
+                             std::string(kUsageLine) +
+                             "Try 'corvo-read --help' for more information.\n";
     std::fputs(text.c_str(), stderr);
     return 2;
 }
@@ -249,6 +254,7 @@ class Inbox {
         if (const std::string problem = RegularFilesIn(directory, names); !problem.empty()) {
             Fail(folder, problem);
         }
+        if (names.empty()) ReportBad(folder, "no files in it");  // said, but no failure
         const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
         for (const std::string& name : names) {
             const corvo::file::ReadResult read = corvo::file::ReadWholeFile(
@@ -308,7 +314,7 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty()) return Usage(parsed.error);
     const ReaderOptions& options = parsed.options;
     if (options.help) {
-        gOut = std::string(kHelp) + cli::BugReportLines();
+        gOut = std::string(kUsageLine) + std::string(kHelp) + cli::BugReportLines();
         Flush();
         return 0;
     }

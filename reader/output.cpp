@@ -112,6 +112,26 @@ void AppendShownName(std::string_view name, std::string& out) {
     }
 }
 
+bool NameAsUnicode(std::string_view name, std::string& out) {
+    bool whole = true;
+    while (!name.empty()) {
+        const auto length =
+            static_cast<std::size_t>(utf8::SequenceLength(static_cast<uint8_t>(name[0])));
+        const std::optional<char32_t> code = length == 0 || length > name.size()
+                                                 ? std::nullopt
+                                                 : utf8::Decode(name.substr(0, length));
+        if (!code) {
+            out += "\xEF\xBF\xBD";  // U+FFFD
+            name.remove_prefix(1);
+            whole = false;
+        } else {
+            out += name.substr(0, length);
+            name.remove_prefix(length);
+        }
+    }
+    return whole;
+}
+
 void AppendText(std::string_view fileName, const Application& application, std::string& out) {
     AppendShownName(fileName, out);
     out += ": ";
@@ -144,11 +164,20 @@ void AppendText(std::string_view fileName, const Application& application, std::
 }
 
 void AppendJson(std::string_view fileName, const Application& application, std::string& out) {
-    std::string shown;
-    AppendShownName(fileName, shown);
+    std::string name;
+    const bool whole = NameAsUnicode(fileName, name);
     const RoleScript& script = ScriptOf(*application.role);
     out += "{\"file\":";
-    AppendJsonString(shown, out);
+    AppendJsonString(name, out);
+    if (!whole) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += ",\"fileBytes\":\"";
+        for (const char c : fileName) {
+            out += kHex[static_cast<uint8_t>(c) >> 4];
+            out += kHex[static_cast<uint8_t>(c) & 15];
+        }
+        out += '"';
+    }
     out += ",\"role\":";
     AppendJsonString(RoleName(*application.role), out);
     out += ",\"title\":";

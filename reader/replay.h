@@ -6,11 +6,9 @@
 #include <string>
 
 #include "reader/application.h"
+#include "reader/replay_screen.h"
 
 namespace corvo::reader {
-
-constexpr uint16_t kReplayKeystrokeMs = 110;    // between two keystrokes of an answer
-constexpr uint16_t kReplayAnswerPauseMs = 700;  // after each answer
 
 // Where a replay is shown: the terminal, or a window of its own as `corvo --window` opens it.
 enum class ReplayConsole { kTerminal, kWindow };

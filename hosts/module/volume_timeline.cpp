@@ -22,4 +22,10 @@ void VolumeTimeline::Restart() {
     lastNs_ = 0;
 }
 
+std::size_t VolumeTimeline::FrameOf(uint64_t atNs) const {
+    if (atNs <= fromNs_ || spanNs_ == 0) return 0;
+    if (atNs - fromNs_ > spanNs_) return frames_;
+    return static_cast<std::size_t>((atNs - fromNs_) * frames_ / spanNs_);
+}
+
 }  // namespace corvo::player

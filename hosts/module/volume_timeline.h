@@ -41,6 +41,10 @@ class VolumeTimeline {
 
     PackedVolumes Current() const { return current_; }  // the callback's, as the buffer starts
 
+    // The callback, after Take: the frame of the buffer just taken (0..frames) where a moment up
+    // to its time falls, placed as the changes are; frames for a moment after it.
+    std::size_t FrameOf(uint64_t atNs) const;
+
   private:
     struct Change {
         PackedVolumes volumes = 0;
@@ -54,6 +58,9 @@ class VolumeTimeline {
     // The callback's own.
     PackedVolumes current_ = 0xFFFFFFFFu;
     uint64_t lastNs_ = 0;  // the time of the last buffer, 0 before the first
+    uint64_t fromNs_ = 0;  // the last buffer's span of time, and its frames
+    uint64_t spanNs_ = 0;
+    std::size_t frames_ = 0;
 };
 
 template <typename Place>
@@ -63,16 +70,16 @@ PackedVolumes VolumeTimeline::Take(uint64_t nowNs, uint64_t periodNs, std::size_
         lastNs_ != 0 && lastNs_ < nowNs ? lastNs_ : (nowNs > periodNs ? nowNs - periodNs : 0);
     const uint64_t spanNs = nowNs - fromNs;
     lastNs_ = nowNs;
+    fromNs_ = fromNs;
+    spanNs_ = spanNs;
+    frames_ = frames;
     const uint32_t written = written_.load(std::memory_order_acquire);
     uint32_t read = read_.load(std::memory_order_relaxed);
     std::size_t lastFrame = 0;
     for (; read != written; ++read) {
         const Change& change = changes_[read % kHeld];
         if (change.atNs > nowNs) break;  // made while this buffer was begun: the next one's
-        std::size_t frame = 0;
-        if (change.atNs > fromNs && spanNs > 0) {
-            frame = static_cast<std::size_t>((change.atNs - fromNs) * frames / spanNs);
-        }
+        std::size_t frame = FrameOf(change.atNs);
         if (frame >= frames) frame = frames - 1;
         if (frame < lastFrame) frame = lastFrame;
         lastFrame = frame;

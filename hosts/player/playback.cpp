@@ -26,6 +26,10 @@ namespace corvo::player {
 namespace {
 
 constexpr float kVolumeScale = 256.0f;
+// How long the release waits for the buffer that holds the stop: this many buffer periods and
+// the slack.
+constexpr uint64_t kStopBufferBound = 4;
+constexpr int kStopWaitSlackMs = 100;
 
 // The title covers the line StartMusic writes about a failed start: the reason is said again on
 // standard error when the program ends.
@@ -114,6 +118,13 @@ void Release::Join() {
 }
 
 void Release::Close(Playback& playback, std::string& record) {
+    // Music goes on until the buffer that holds the stop was rendered; a callback that no longer
+    // comes (a stalled device) is waited for a few buffers at most. A probe has none.
+    if (playback.renderer) {
+        const auto bound = std::chrono::nanoseconds(kStopBufferBound * playback.bufferNs) +
+                           std::chrono::milliseconds(kStopWaitSlackMs);
+        playback.heard.try_acquire_for(bound);
+    }
     const QuietStandardError quiet(record);
     SDL_CloseAudioDevice(playback.device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -123,14 +134,13 @@ namespace {
 
 // The audio callback: the next samples of the module, each volume change since the last buffer
 // placed where it falls in this one (see VolumeTimeline). No exception may leave it (SDL calls
-// it from C); a failed render leaves the rest silent, and so does the stop.
+// it from C); a failed render leaves the rest silent, and so does the stop from its frame on.
 void FillAudio(void* user, Uint8* stream, int bytes) {
     auto& playback = *static_cast<Playback*>(user);
     auto* out = reinterpret_cast<int16_t*>(stream);
     const std::size_t frames = static_cast<std::size_t>(bytes) / sizeof(int16_t);
     if (frames == 0) return;
-    if (playback.stopped.load(std::memory_order_acquire) ||
-        gPlayer.callback.renderFailed.load(std::memory_order_relaxed)) {
+    if (playback.stopHeard || gPlayer.callback.renderFailed.load(std::memory_order_relaxed)) {
         std::fill(out, out + frames, int16_t{0});
         return;
     }
@@ -141,18 +151,25 @@ void FillAudio(void* user, Uint8* stream, int bytes) {
     std::array<Segment, VolumeTimeline::kHeld + 2> segments{};
     std::size_t count = 0;
     segments[count++] = {0, gPlayer.callback.volumes.Current()};
-    gPlayer.callback.volumes.Take(NowNs(), playback.bufferNs, frames,
-                                  [&](std::size_t frame, PackedVolumes volumes) {
-                                      if (segments[count - 1].frame == frame) {
-                                          segments[count - 1].volumes = volumes;
-                                      } else {
-                                          segments[count++] = {frame, volumes};
-                                      }
-                                  });
+    VolumeTimeline& timeline = gPlayer.callback.volumes;
+    const uint64_t nowNs = NowNs();
+    timeline.Take(nowNs, playback.bufferNs, frames, [&](std::size_t frame, PackedVolumes volumes) {
+        if (segments[count - 1].frame == frame) {
+            segments[count - 1].volumes = volumes;
+        } else {
+            segments[count++] = {frame, volumes};
+        }
+    });
+    // The stop falls in this buffer where its time does, as a volume change would.
+    std::size_t soundEnd = frames;
+    const uint64_t stopAtNs = playback.stopAtNs.load(std::memory_order_acquire);
+    const bool stopHere = stopAtNs != 0 && stopAtNs <= nowNs;
+    if (stopHere) soundEnd = std::min(timeline.FrameOf(stopAtNs), frames);
     std::size_t done = 0;
     try {
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t end = k + 1 < count ? segments[k + 1].frame : frames;
+        for (std::size_t k = 0; k < count && done < soundEnd; ++k) {
+            const std::size_t end =
+                std::min(k + 1 < count ? segments[k + 1].frame : frames, soundEnd);
             const auto gains = playback.shaper->Balanced(GainsOf(segments[k].volumes));
             while (done < end) {
                 const std::size_t chunk = std::min(end - done, playback.mix.size());
@@ -164,7 +181,11 @@ void FillAudio(void* user, Uint8* stream, int bytes) {
         }
     } catch (const std::exception&) {
         gPlayer.callback.renderFailed.store(true, std::memory_order_relaxed);
-        std::fill(out + done, out + frames, int16_t{0});
+    }
+    std::fill(out + done, out + frames, int16_t{0});
+    if (stopHere) {
+        playback.stopHeard = true;
+        playback.heard.release();
     }
 }
 

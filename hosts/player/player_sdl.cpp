@@ -1,7 +1,8 @@
 // The module player's five operations over libopenmpt and SDL2 audio. Threads: the program's
 // thread calls them; once a module plays, the SDL audio callback thread owns the renderer and the
 // shaper until StopMusic silences it and hands the playback to the release thread, which closes
-// the device and frees the module. Volumes cross in the volume timeline, the stop in one flag.
+// the device and frees the module. Volumes and the stop's time cross in the volume timeline's
+// terms: each is heard one buffer period after it was made.
 #include <SDL.h>
 
 #include <algorithm>
@@ -49,11 +50,22 @@ void PlayerInit() {
     if (!player::StartAudioSubsystem(gPlayer.lastFailure)) return;
     const SDL_AudioDeviceID probe =
         player::OpenAudioOutput(kProbeRateHz, nullptr, nullptr, gPlayer.lastFailure);
-    if (probe != 0) {
-        gPlayer.present[kDeviceSoundBlaster] = true;
-        SDL_CloseAudioDevice(probe);
+    if (probe == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
     }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    gPlayer.present[kDeviceSoundBlaster] = true;
+    // SDL's close sleeps out two buffers of the probe (about 200 ms): it goes to the release
+    // thread, so the device list follows at once. PlayModule joins it before it opens again.
+    try {
+        auto opened = std::make_unique<Playback>();
+        opened->device = probe;
+        gPlayer.release.Start(std::move(opened));
+        lifecycle::AddEndHook(EndPlayer);  // an early end waits for that close as well
+    } catch (const std::bad_alloc&) {
+        SDL_CloseAudioDevice(probe);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
 }
 
 std::array<bool, kDeviceEntries> DevicesPresent() { return gPlayer.present; }
@@ -101,13 +113,15 @@ void PlayModule(uint16_t& status, uint16_t device, uint16_t rate, uint16_t /*noV
     SDL_PauseAudioDevice(gPlayer.playback->device, 0);
 }
 
-// Silent from the callback's next buffer on; the close (which waits out SDL's drain) and the
-// freeing go to the release thread. A playback without an output is freed here.
+// Silent from this moment on the output's timeline: the callback ends the sound at the stop's
+// frame as it places the volume changes, so everything set before it is heard. The close (after
+// that buffer, then SDL's drain) and the freeing go to the release thread. A playback without an
+// output is freed here.
 void StopMusic() {
     if (!gPlayer.playback) return;
     std::unique_ptr<Playback> playback = std::move(gPlayer.playback);
     if (playback->device == 0) return;
-    playback->stopped.store(true, std::memory_order_release);
+    playback->stopAtNs.store(player::NowNs(), std::memory_order_release);
     gPlayer.release.Start(std::move(playback));
 }
 
@@ -121,6 +135,7 @@ bool PlayerOutputOpen() { return gPlayer.playback && gPlayer.playback->device !=
 bool PlayerPlaying() { return gPlayer.playback != nullptr; }
 uint32_t PlayerOutputDevice() { return gPlayer.playback ? gPlayer.playback->device : 0; }
 bool PlayerReleasing() { return gPlayer.release.Pending(); }
+void FinishRelease() { gPlayer.release.Join(); }
 
 }  // namespace player
 }  // namespace corvo

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,12 +30,17 @@ struct Playback {
     std::vector<float> mix;
     uint64_t bufferNs = 0;  // the period of one audio buffer at the playback's rate
     SDL_AudioDeviceID device = 0;
-    std::atomic<bool> stopped{false};  // set by StopMusic: every later buffer is silence
+    // StopMusic's time, 0 while the music plays: on the volumes' timeline, so the fade's last
+    // steps before it are heard at their spacing, and every frame after it is silence.
+    std::atomic<uint64_t> stopAtNs{0};
+    bool stopHeard = false;          // the callback's: the stop's frame was rendered
+    std::binary_semaphore heard{0};  // released once the stop is in a buffer
 };
 
-// Closes a stopped playback's output and frees it. SDL's close joins its audio thread, which
-// sleeps two buffer periods after its last buffer (about 200 ms), so this runs on a thread of
-// its own and StopMusic returns at once. The program's thread joins it before it opens audio
+// Closes a stopped playback's output (once the buffer that holds the stop was rendered) or the
+// device probe's, and frees it. SDL's close joins its audio thread, which sleeps two buffer
+// periods after its last buffer (about 200 ms), so this runs on a thread of its own and
+// StopMusic and PlayerInit return at once. The program's thread joins it before it opens audio
 // again and in the end hook; the destructor joins it on any other way out of the process.
 class Release {
   public:

@@ -33,4 +33,7 @@ uint32_t PlayerOutputDevice();
 // PlayerInit or PlayModule, by the player's end hook, or at the latest when the process exits.
 bool PlayerReleasing();
 
+// Waits for the release of a stopped output or of PlayerInit's probe to finish.
+void FinishRelease();
+
 }  // namespace corvo::player

@@ -266,11 +266,20 @@ DisplayModel Open() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The picture is stretched to 4:3 and scaled; smoothing keeps the columns even.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // Where no Wayland display is named SDL is not sent to look for one: its Wayland driver says
+    // on standard error that it found none before SDL goes on to X.
+    const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool driverNamed = driver != nullptr && driver[0] != '\0';
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (!driverNamed && (wayland == nullptr || wayland[0] == '\0') && x11 != nullptr &&
+        x11[0] != '\0') {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         // With no driver named, SDL tried every display it knows and none answered (SDL 2 went
         // on to a stand-in, refused below; SDL 3 beneath SDL 2's interface fails here).
-        const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-        if (named == nullptr || named[0] == '\0') FailOpen("cannot open a window", "no display");
+        if (!driverNamed) FailOpen("cannot open a window", "no display");
         FailOpen("cannot start SDL's video", SDL_GetError());
     }
     RefuseStandInDisplay();

@@ -151,7 +151,7 @@ TEST_F(BoardTest, BadRequestsAreRefusedAndStoreNothing) {
          "Transfer-Encoding: chunked\r\n", false, 411, "Content-Length"},
         {"a bad key", "POST", "/api/applications", artist, "Idempotency-Key: a b\r\n", true, 400,
          "Idempotency-Key"},
-        {"GET of the upload", "GET", "/api/applications", "", "", true, 405, "GET"},
+        {"PUT of the upload", "PUT", "/api/applications", artist, "", true, 405, "PUT"},
         {"DELETE of the upload", "DELETE", "/api/applications", "", "", true, 405, "DELETE"},
         {"POST to the site", "POST", "/index.html", artist, "", true, 405, "POST"},
         {"an unknown API path", "POST", "/api/other", artist, "", true, 405, "POST"},
@@ -334,6 +334,31 @@ TEST_F(BoardTest, TermFinishesTheUploadInFlight) {
     EXPECT_EQ(connection.Receive().status, 201);
     stop.join();
     EXPECT_NE(board.output.find("stopped"), std::string::npos) << board.output;
+    EXPECT_EQ(StoredIn(data).size(), 1u);
+}
+
+// Over TLS with a certificate made for the test: curl uploads through https.
+TEST_F(BoardTest, TlsServesTheUpload) {
+    if (std::system("command -v openssl >/dev/null && command -v curl >/dev/null") != 0) {
+        GTEST_SKIP() << "needs openssl and curl";
+    }
+    const std::string cert = folder.path + "/cert.pem";
+    const std::string key = folder.path + "/key.pem";
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+        "-keyout '" +
+        key + "' -out '" + cert + "' 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    StartBoard({"--tls-cert", cert, "--tls-key", key});
+    EXPECT_TRUE(board.url.starts_with("https://127.0.0.1:")) << board.url;
+    const std::string answer = folder.path + "/answer.json";
+    const std::string upload = "curl -s --max-time 20 --cacert '" + cert + "' --data-binary @'" +
+                               kFixtures + "/artist.app' -o '" + answer + "' -w '%{http_code}' " +
+                               board.url + "api/applications > '" + answer + ".code'";
+    ASSERT_EQ(std::system(upload.c_str()), 0);
+    EXPECT_EQ(ReadFileBytes(answer + ".code"), "201");
+    EXPECT_FALSE(JsonField(ReadFileBytes(answer), "receipt").empty());
+    EXPECT_EQ(board.Stop(), 0) << board.output;
     EXPECT_EQ(StoredIn(data).size(), 1u);
 }
 

@@ -14,14 +14,15 @@ trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install "$build" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 root="$stage$prefix"
-for file in games/corvo bin/corvo-read share/corvo/vododara.dat share/man/man6/corvo.6 \
+for file in games/corvo bin/corvo-read bin/corvo-board share/man/man8/corvo-board.8 \
+            share/corvo/vododara.dat share/man/man6/corvo.6 \
             share/man/man1/corvo-read.1 share/doc/corvo/README.md share/doc/corvo/LICENSE \
             share/applications/corvo.desktop share/icons/hicolor/scalable/apps/corvo.svg \
             share/icons/hicolor/48x48/apps/corvo.png "$metainfo"; do
     [ -f "$root/$file" ] || { echo "FAIL: not installed: $file"; exit 1; }
 done
 if command -v man >/dev/null 2>&1; then
-    for page in man6/corvo.6 man1/corvo-read.1; do
+    for page in man6/corvo.6 man1/corvo-read.1 man8/corvo-board.8; do
         warnings=$(MANWIDTH=80 man --warnings -l "$root/share/man/$page" 2>&1 >/dev/null)
         [ -z "$warnings" ] || { echo "FAIL: $page has warnings:"; echo "$warnings"; exit 1; }
     done

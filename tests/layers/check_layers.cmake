@@ -16,6 +16,7 @@ set(kLayers
   "screen: screen platform"
   "platform: platform"
   "hosts: platform hosts/text hosts/raster hosts/found hosts/module"
+  "reader/web_main.cpp: reader app screen platform hosts/web"
   "reader: app screen platform hosts/text hosts/terminal hosts/window"
   "board: reader app platform"
   "tools/art: platform/display.h screen/layout.h hosts/text hosts/raster"

@@ -82,6 +82,7 @@ CaptureFormat Player::CaptureInto(const fs::path& capture) {
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     setenv("SDL_AUDIO_DISK_TIMESCALE", "0", 1);
     PlayerInit();
+    player::FinishRelease();  // the probe's close, before SDL's audio is started here again
     WriteFile(folder_.Path(), kModule, CommittedModule());
     CaptureFormat format;
     EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
@@ -377,6 +378,52 @@ TEST_F(Player, EachDeviceIsHeardFadesToSilenceAndStops) {
                   0)
             << "the fade did not silence it";
     }
+}
+
+// The stop is heard where it was made, as every volume change is, one buffer after it: so the
+// exit's fade is heard to its last step, and only then the output ends. Through SDL's disk driver
+// at a device's own pace: silence (volume 0), then full volume, and 40 ms later StopMusic. The
+// capture holds those 40 ms of music (within 5 ms), then silence to its end (at least 50 ms of
+// it); a stop that cut the buffer short of its time keeps only what the last buffer before it
+// held.
+TEST_F(Player, TheStopIsHeardWhereItWasMade) {
+    const fs::path capture = folder_.Path() / "stop.raw";
+    const CaptureFormat format = CaptureInto(capture);
+    unsetenv("SDL_DISKAUDIODELAY");
+    unsetenv("SDL_AUDIO_DISK_TIMESCALE");
+    SetVolumes(255, 255, 255, 255);
+    uint16_t status = 99;
+    PlayModule(status, kDeviceSoundBlaster, kRateHz, 0, kLoop, kModule);
+    ASSERT_EQ(status, kPlayStatusPlaying) << player::LastPlayerFailure();
+    ASSERT_TRUE(player::PlayerOutputOpen()) << player::LastPlayerFailure();
+    ASSERT_TRUE(WaitForCapture(capture, 2 * format.BytesPerSecond()));
+    SetVolumes(0, 0, 0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    SetVolumes(255, 255, 255, 255);
+    const auto loud = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    StopMusic();
+    // As long as this thread took between the two, however busy the machine.
+    const double loudMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loud).count();
+    lifecycle::RunEndHooks();
+
+    const std::vector<int16_t> samples = Samples(capture, format, 0, FileBytes(capture));
+    const auto msFrames = static_cast<std::size_t>(format.rateHz / 1000);
+    std::size_t end = samples.size();
+    while (end > 0 && samples[end - 1] == 0) --end;
+    std::size_t start = end;
+    // The burst begins after the silence: 20 ms without a sample beyond one 8-bit step.
+    constexpr int kEightBitStep = 256;
+    std::size_t quiet = 0;
+    while (start > 0 && quiet < 20 * msFrames) {
+        --start;
+        quiet = std::abs(samples[start]) <= kEightBitStep ? quiet + 1 : 0;
+    }
+    start += quiet;
+    const double heardMs = static_cast<double>(end - start) / static_cast<double>(msFrames);
+    EXPECT_GE(samples.size() - end, 50 * msFrames) << "the output ends without silence";
+    EXPECT_NEAR(heardMs, loudMs, 5.0) << "the music before the stop is not heard as long as it was";
 }
 
 // The volumes' contract as the device hears it: volume v plays every channel at v/256 of the

@@ -245,7 +245,8 @@ TEST(ReaderVerdictTest, ACutShortAnswerKeepsWhatWasTyped) {
 
 // Every byte that JSON must escape, in an answer and in the file's name: the quote, the backslash
 // and every control byte (Backspace with the erase the program records after it). The line must
-// parse as JSON and read back to the answers.
+// parse as JSON and read back to the answers and to the name, whole: two names that differ only
+// in a control byte or in a byte that is no UTF-8 read back apart.
 TEST(ReaderJsonTest, EscapesReadBackAsTheyWereTyped) {
     std::string typed = "a\\b\"c\\n";
     for (int key = 1; key < 32; ++key) {
@@ -260,7 +261,9 @@ TEST(ReaderJsonTest, EscapesReadBackAsTheyWereTyped) {
     ASSERT_EQ(application.outcome, Outcome::kComplete) << application.problem;
     const std::string text(application.TextOf(application.answers[0]));
     ASSERT_NE(text.find("a\\b\"c\\n"), std::string::npos) << text;
-    for (const std::string_view name : {"inbox/raven.app", "in\\box\"\t\x1b.app"}) {
+    for (const std::string_view name :
+         {"inbox/raven.app", "in\\box\"\t\x1b.app", "in\x01box.app", "in\x02box.app",
+          "caf\xc3\xa9.app", "caf\xe9.app", "caf\xea.app"}) {
         std::string line;
         reader::AppendJson(name, application, line);
         EXPECT_EQ(reader::JsonMismatch(name, application, line), "") << line;

@@ -93,6 +93,18 @@ for line in "--bogus artist.app" "" "--json --replay artist.app" "--window artis
 done
 "$reader" --bogus 2>&1 | head -n 1 | grep -qx "corvo-read: unrecognized option '--bogus'" ||
     { echo "FAIL: the unknown option's message"; fail=1; }
+# A wrong command line gets the usage line and where the help is, not the whole help.
+"$reader" --bogus 2>"$out/usage"
+[ "$(sed 1d "$out/usage")" = "$(printf '%s\n' \
+    'Usage: corvo-read [--json | --replay [--window]] FILE...' \
+    "Try 'corvo-read --help' for more information.")" ] ||
+    { echo "FAIL: a wrong command line says: $(cat "$out/usage")"; fail=1; }
+# An empty folder is said to be empty, and is no failure.
+mkdir -p "$out/empty"
+"$reader" "$out/empty" >"$out/empty.out" 2>"$out/empty.err" ||
+    { echo "FAIL: an empty folder's exit status is not 0"; fail=1; }
+[ ! -s "$out/empty.out" ] && [ "$(cat "$out/empty.err")" = "corvo-read: $out/empty: no files in it" ] ||
+    { echo "FAIL: an empty folder says: $(cat "$out/empty.err")"; fail=1; }
 # The terminal realization's own messages carry the reader's name (a pseudo-terminal from script,
 # which util-linux provides, where it is installed).
 if command -v script >/dev/null 2>&1; then

@@ -1,6 +1,6 @@
 // Whether corvo-read's JSON line for an application reads back, parsed as JSON, to what the
-// reader read: the file's shown name, the role's title, and every answer's label (where the file
-// has one), text and keys.
+// reader read: the file's name (and its bytes when it is no UTF-8), the role's title, and every
+// answer's label (where the file has one), text and keys.
 // For the reader's tests and its fuzz target.
 #pragma once
 
@@ -25,9 +25,18 @@ inline std::string JsonMismatch(std::string_view fileName, const Application& ap
         if (member == nullptr || member->kind != json::Value::Kind::kString) return std::nullopt;
         return member->text;
     };
-    std::string shown;
-    AppendShownName(fileName, shown);
-    if (stringOf(value->Member("file")) != shown) return "the file name differs";
+    std::string name;
+    const bool whole = NameAsUnicode(fileName, name);
+    if (stringOf(value->Member("file")) != name) return "the file name differs";
+    std::string hex;
+    for (const char c : fileName) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        hex += kHex[static_cast<uint8_t>(c) >> 4];
+        hex += kHex[static_cast<uint8_t>(c) & 15];
+    }
+    if (stringOf(value->Member("fileBytes")) != (whole ? std::nullopt : std::optional(hex))) {
+        return "the file name's bytes differ";
+    }
     const RoleScript& script = ScriptOf(*application.role);
     if (stringOf(value->Member("title")) != std::string(script.title)) return "the title differs";
     const json::Value* answers = value->Member("answers");

@@ -23,7 +23,11 @@
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', {alpha: false});
-  const frame = context.createImageData(canvas.width, canvas.height);
+  // The program's frame, 720 x 400 as the HTML gives the canvas at first, RGBA.
+  const kFrameWidth = canvas.width;
+  const kFrameHeight = canvas.height;
+  const frame = new Uint8ClampedArray(kFrameWidth * kFrameHeight * 4);
+  const frameWords = new Uint32Array(frame.buffer);
   const status = document.getElementById('status');
   const download = document.getElementById('download');
   const again = document.getElementById('again');
@@ -31,6 +35,9 @@
   const typing = document.getElementById('typing');
 
   let program = null;
+  // Resolves once the kept files have been read.
+  let storageReady = null;
+  const storageOpened = new Promise((resolve) => { storageReady = resolve; });
   let siteFiles = '';
   let freeBytes = 0;
   // A key waiter: the program waits for a key (or a deadline) while the browser runs.
@@ -150,6 +157,123 @@
     });
   }
 
+  // The canvas's sharp scaling: the canvas holds one pixel for each device pixel of its box, and
+  // the frame is stretched to it by area, as the window's scaler does. A canvas pixel that lies
+  // wholly inside one frame pixel takes its colour exactly; one across the edge between two is
+  // mixed by the share of each it covers (in 256ths), across and then down. For each canvas
+  // column (row): the first frame column (row) it covers, the next, and the next's share.
+  function taps(pictureSize, frameSize) {
+    const first = new Uint16Array(pictureSize);
+    const second = new Uint16Array(pictureSize);
+    const weight = new Uint16Array(pictureSize);
+    for (let i = 0; i < pictureSize; ++i) {
+      // Counted in pictureSize-ths of a frame pixel, so that the arithmetic is exact.
+      const start = i * frameSize;
+      const end = start + frameSize;
+      const at = Math.floor(start / pictureSize);
+      const edge = (at + 1) * pictureSize;
+      const beyond = Math.min(end - edge, pictureSize);
+      const covered = edge - start + beyond;
+      const share = beyond <= 0 ? 0 : Math.floor((beyond * 256 + Math.floor(covered / 2)) / covered);
+      if (share <= 0) {
+        first[i] = second[i] = at;
+      } else if (share >= 256) {
+        first[i] = second[i] = at + 1;
+      } else {
+        first[i] = at;
+        second[i] = at + 1;
+        weight[i] = share;
+      }
+    }
+    return {first, second, weight};
+  }
+
+  // Two RGBA pixels mixed, the second weighing weight 256ths, two bytes at a time.
+  function mix(p, q, weight) {
+    const keep = 256 - weight;
+    return ((((p & 0xff00ff) * keep + (q & 0xff00ff) * weight) >>> 8) & 0xff00ff) |
+        ((((p >>> 8) & 0xff00ff) * keep + ((q >>> 8) & 0xff00ff) * weight) & 0xff00ff00);
+  }
+
+  let sharp = null;
+
+  // A scaler for the canvas's size: the frame scaled across into kFrameHeight rows of the
+  // canvas's width (kept), and the canvas's picture mixed down from them.
+  function sharpScaler(width, height) {
+    const columns = taps(width, kFrameWidth);
+    const rows = taps(height, kFrameHeight);
+    const picture = context.createImageData(width, height);
+    return {width, height, columns, rows, picture, words: new Uint32Array(picture.data.buffer),
+            across: new Uint32Array(width * kFrameHeight)};
+  }
+
+  // Scales the frame's rows firstY to firstY + count - 1 and puts on the canvas every canvas row
+  // that covers any of them.
+  function showScaled(firstY, count) {
+    if (!sharp) return;
+    const {width, height, columns, rows, words, across} = sharp;
+    const lastY = firstY + count - 1;
+    for (let y = firstY; y <= lastY; ++y) {
+      const from = y * kFrameWidth;
+      const to = y * width;
+      for (let x = 0; x < width; ++x) {
+        const p = frameWords[from + columns.first[x]];
+        across[to + x] = columns.weight[x] === 0 ? p :
+            mix(p, frameWords[from + columns.second[x]], columns.weight[x]);
+      }
+    }
+    let top = -1;
+    let bottom = -1;
+    for (let y = 0; y < height; ++y) {
+      const upper = rows.first[y];
+      const lower = rows.second[y];
+      if (lower < firstY || upper > lastY) continue;
+      if (top < 0) top = y;
+      bottom = y;
+      const to = y * width;
+      if (rows.weight[y] === 0) {
+        words.set(across.subarray(upper * width, upper * width + width), to);
+        continue;
+      }
+      for (let x = 0; x < width; ++x) {
+        words[to + x] = mix(across[upper * width + x], across[lower * width + x], rows.weight[y]);
+      }
+    }
+    if (top >= 0) context.putImageData(sharp.picture, 0, 0, 0, top, width, bottom - top + 1);
+  }
+
+  // The canvas follows its box's size in device pixels; a new size scales the whole frame.
+  function fitCanvas(width, height) {
+    if (width < 1 || height < 1 || (sharp && sharp.width === width && sharp.height === height)) {
+      return;
+    }
+    canvas.width = width;
+    canvas.height = height;
+    sharp = sharpScaler(width, height);
+    showScaled(0, kFrameHeight);
+  }
+
+  function observeCanvasSize() {
+    const measure = () => {
+      const box = canvas.getBoundingClientRect();
+      fitCanvas(Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio));
+    };
+    if (!('ResizeObserver' in self)) {
+      measure();
+      addEventListener('resize', measure);
+      return;
+    }
+    new ResizeObserver((entries) => {
+      const size = entries[0].devicePixelContentBoxSize?.[0];
+      if (size) {
+        fitCanvas(size.inlineSize, size.blockSize);
+      } else {
+        measure();
+      }
+    }).observe(canvas);
+    measure();
+  }
+
   // The download link says what it gives: the file as written so far while the program writes
   // it, the whole file once it is closed.
   function showDownload() {
@@ -261,14 +385,17 @@
 
   const page = {
     // The program's frame at frameAt in heap; only the rows from firstY on (height of them)
-    // changed, and only they are copied and put on the canvas.
+    // changed, and only they are copied, scaled and put on the canvas.
     showRows(heap, frameAt, firstY, height) {
-      const rowBytes = canvas.width * 4;
+      const rowBytes = kFrameWidth * 4;
       const from = frameAt + firstY * rowBytes;
-      frame.data.set(heap.subarray(from, from + height * rowBytes), firstY * rowBytes);
-      context.putImageData(frame, 0, 0, 0, firstY, canvas.width, height);
+      frame.set(heap.subarray(from, from + height * rowBytes), firstY * rowBytes);
+      showScaled(firstY, height);
       mirror.changed();
     },
+
+    // The frame as the program last showed it (RGBA, 720 x 400), for tests and tools.
+    framePixels() { return frame.slice(); },
 
     wait(ms, wakeOnKey) {
       return new Promise((resolve) => {
@@ -331,6 +458,7 @@
       if (result === kStored) {
         storage.state = 'open';
         showDownload();
+        document.dispatchEvent(new CustomEvent('corvo:file-created', {detail: {name}}));
       }
       return {result, keptAs};
     },
@@ -356,7 +484,14 @@
       if (release) release();
       if (name === kAnswerFile) storage.state = 'closed';
       showDownload();
+      document.dispatchEvent(new CustomEvent('corvo:file-closed',
+                                             {detail: {name, bytes: storage.whole(name)}}));
     },
+
+    // The kept files, for the page's other scripts (the upload): storageReady resolves once they
+    // can be read, keptFile gives one's bytes or null.
+    storageReady: storageOpened,
+    keptFile(name) { return storage.get(name); },
 
     audioAvailable() { return music.available(); },
     playModule(bytes, rateHz, loop, pcSpeaker, volumes) {
@@ -536,6 +671,7 @@
       navigator.storage?.estimate?.().catch(() => null),
       storage.open(),
     ]);
+    storageReady(true);
     siteFiles = listing;
     if (estimate && estimate.quota) freeBytes = Math.max(0, estimate.quota - estimate.usage);
     if (!storage.database) {
@@ -572,6 +708,7 @@
   }
 
   self.corvoPage = page;
+  observeCanvasSize();
   start().catch((error) => {
     status.textContent = 'The program cannot start: ' + error;
     console.error(error);
