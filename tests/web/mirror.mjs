@@ -1,7 +1,7 @@
 // A screen reader can follow: during a question the accessibility tree (Chromium's, through the
 // DevTools protocol) holds the question's text once it is typed out, spoken in the live region,
 // and during the answer the answer as typed. Along the way: no request of the page is refused
-// (its icon is there), and with "No sound" chosen the music's worklet and wasm are never fetched.
+// (its icon is there; the board's settings are only beside a board), and with "No sound" chosen the music's worklet and wasm are never fetched.
 // Usage: node mirror.mjs --site <folder> --npm <folder>
 import * as web from './harness.mjs';
 
@@ -46,7 +46,8 @@ try {
   const icon = await page.evaluate(
       () => fetch(document.querySelector('link[rel=icon]')?.href ?? 'favicon.ico').then((r) => r.status));
   if (icon !== 200) web.fail(`the page's icon gives ${icon}`);
-  const refused = requested.filter(([code]) => code >= 400);
+  // board.json is there only when a board serves the page.
+  const refused = requested.filter(([code, url]) => code >= 400 && !url.endsWith('/board.json'));
   if (refused.length > 0) web.fail(`refused: ${JSON.stringify(refused)}`);
   const music = requested.filter(([, url]) => url.includes('corvo-music'));
   if (music.length > 0) web.fail(`fetched without sound: ${JSON.stringify(music)}`);
