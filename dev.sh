@@ -31,7 +31,7 @@ run_packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libx11
 packages=("${run_packages[@]}" libgtest-dev tmux xmp openmpt123 clang
           libclang-rt-14-dev dpkg-dev man-db clang-format
           desktop-file-utils git xvfb xauth imagemagick x11-utils xdotool
-          debhelper lintian devscripts appstream mandoc librsvg2-bin mmdebstrap curl)
+          debhelper lintian devscripts appstream mandoc librsvg2-bin mmdebstrap curl sqlite3)
 # The browser tests' driver, from npm (no browser download: it drives Debian's Chromium).
 playwright_version=1.65.1
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
@@ -132,7 +132,7 @@ case "${1:-}" in
         esac
         CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCORVO_FUZZ=ON -DCORVO_WERROR=ON -DBUILD_TESTING=OFF \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-        targets=(key_decoder module_load reader)
+        targets=(key_decoder module_load reader board_upload)
         cmake --build build-fuzz -j "$jobs" --target "${targets[@]/#/fuzz_}"
         for target in "${targets[@]}"; do
             # New inputs go to the build folder's corpus; the seeds in fuzz/corpus stay as they are.
@@ -171,9 +171,11 @@ case "${1:-}" in
         # CORVO_CHROOT_APT_OPTION='Acquire::Check-Valid-Until "false"'.
         apt_options=()
         [ -z "${CORVO_CHROOT_APT_OPTION:-}" ] || apt_options+=(--aptopt="$CORVO_CHROOT_APT_OPTION")
-        # Debian 12's lintian knows Policy only up to 4.6.2, older than the Standards-Version.
+        # Debian 12's lintian knows Policy only up to 4.6.2, older than the Standards-Version,
+        # and still asks for an init script beside the board's systemd unit (see .ci/package).
         lintian_options=(-EvIL +pedantic --fail-on error,warning,info)
-        [ "$suite" != bookworm ] || lintian_options+=(--suppress-tags newer-standards-version)
+        [ "$suite" != bookworm ] || lintian_options+=(--suppress-tags
+            newer-standards-version,package-supports-alternative-init-but-no-init.d-script)
         # A fresh Debian of that suite made by mmdebstrap with only the essential and
         # build-essential packages; apt installs the Build-Depends as debian/control names them,
         # so a missing one fails the build or its tests. The source package and the binary ones

@@ -221,26 +221,36 @@ void WaitForExit(Session& s, uint64_t timeoutNs) {
     }
 }
 
-// utime + stime of a process in seconds.
+// The time a process's threads have run on a CPU, in seconds, from the scheduler's own count in
+// nanoseconds (/proc/PID/task/*/schedstat): the clock ticks of /proc/PID/stat count a program
+// that wakes a dozen times a second for a few microseconds in whole 10 ms steps or not at all.
+// Threads that have ended are not counted; none of the programs measured here ends one while
+// it is measured.
 double ProcessCpuSeconds(pid_t pid, const std::string& name) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) {
-        Fail(name + ": cannot read /proc/" + std::to_string(pid) + "/stat (it has ended)");
-    }
-    std::istringstream fields(stat.substr(paren + 2));
-    std::string field;
-    unsigned long long utime = 0;
-    unsigned long long stime = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14) utime = std::stoull(field);
-        if (index == 15) {
-            stime = std::stoull(field);
-            break;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    unsigned long long ns = 0;
+    bool read = false;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long runNs = 0;
+        if (in >> runNs) {
+            ns += runNs;
+            read = true;
         }
     }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    if (!read) Fail(name + ": cannot read " + tasks.string() + " (it has ended)");
+    return static_cast<double>(ns) / 1e9;
+}
+
+// The load average, as /proc/loadavg gives its first three figures.
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    std::string five;
+    std::string fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 void Row(const std::string& area, const std::string& measure, const std::string& reference,
@@ -379,13 +389,23 @@ enum class Plan {
     kQuestionnaire,
     kEscPath,
     kWindowMenu,
-    kWindowQuestionnaire
+    kWindowQuestionnaire,
+    kTypewriter
 };
 
 // The window probe shows nothing in its pty: it is measured once it has had time to reach the
 // menu, or the first answer with its two texts typed out.
 constexpr uint64_t kWindowMenuSettleNs = 10 * kNsPerSecond;
 constexpr uint64_t kWindowAnswerSettleNs = 25 * kNsPerSecond;
+// The timing probe types without end; it is measured once it has started.
+constexpr uint64_t kTypewriterSettleNs = 2 * kNsPerSecond;
+// The floors (bench/waker in ptys of their own): processes that only sleep to absolute deadlines,
+// at the rate the menu's frames wake the terminal (12.5 Hz), also writing a frame the size of the
+// credits line's (about 20 bytes) each time, and at the rate the typewriter woke it with two
+// sleeps a character (23.6 Hz).
+constexpr double kMenuWakeHz = 12.5;
+constexpr double kTypewriterWakeHz = 23.6;
+constexpr int kMenuFrameBytes = 20;
 
 struct Watch {
     Session* session = nullptr;
@@ -422,6 +442,11 @@ void Step(Watch& w, uint64_t seconds, uint64_t escAfterNs) {
     const uint64_t now = NowNs();
     switch (w.stage) {
         case 0:
+            if (w.plan == Plan::kTypewriter) {
+                w.nextNs = s.startNs + kTypewriterSettleNs;
+                w.stage = 1;
+                return;
+            }
             if (w.plan == Plan::kWindowMenu || w.plan == Plan::kWindowQuestionnaire) {
                 w.nextNs = s.startNs + (w.plan == Plan::kWindowMenu ? kWindowMenuSettleNs
                                                                     : kWindowAnswerSettleNs);
@@ -518,6 +543,11 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
         {"menu-music", Plan::kMenuWithMusic, &sdl, {corvo}},
         {"questionnaire", Plan::kQuestionnaire, &quiet, {corvo}},
         {"esc-path", Plan::kEscPath, &quiet, {corvo}},
+        {"typewriter",
+         Plan::kTypewriter,
+         &quiet,
+         {(folder / "bench" / "corvo_timing_probe").string(), "typewriter",
+          (Scratch() / "typewriter-results").string()}},
         {"window-menu", Plan::kWindowMenu, &window, {windowProbe, "menu"}},
         {"window-questionnaire",
          Plan::kWindowQuestionnaire,
@@ -544,8 +574,26 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
         }
     }
     Started(busy);
+    // The floors, each measured the same way over the same time.
+    struct Floor {
+        double hz;
+        int frameBytes;
+        Session* session = nullptr;
+        double cpuStart = 0;
+        double cpuSeconds = 0;
+    };
+    std::vector<Floor> floors = {
+        {kMenuWakeHz, 0}, {kMenuWakeHz, kMenuFrameBytes}, {kTypewriterWakeHz, 0}};
+    const std::string waker = (folder / "bench" / "waker").string();
+    for (Floor& f : floors) {
+        std::vector<std::string> command = {waker, Format("%.1f", f.hz)};
+        if (f.frameBytes > 0) command.push_back(std::to_string(f.frameBytes));
+        f.session = Spawn("waker", command, Scratch(), {});
+    }
+    const std::string loadAtStart = LoadAverage();
     const uint64_t busyStart = NowNs();
     const double busyCpuStart = ProcessCpuSeconds(busy, "busy loop");
+    for (Floor& f : floors) f.cpuStart = ProcessCpuSeconds(f.session->pid, "waker");
     double busyCpu = -1;
     double busyWall = 0;
     for (;;) {
@@ -557,6 +605,10 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
         }
         if (busyCpu < 0 && NowNs() - busyStart >= seconds * kNsPerSecond) {
             busyCpu = ProcessCpuSeconds(busy, "busy loop") - busyCpuStart;
+            for (Floor& f : floors) {
+                f.cpuSeconds = ProcessCpuSeconds(f.session->pid, "waker") - f.cpuStart;
+                kill(f.session->pid, SIGTERM);
+            }
             busyWall = static_cast<double>(NowNs() - busyStart) / 1e9;
             kill(busy, SIGKILL);
             waitpid(busy, nullptr, 0);
@@ -576,28 +628,49 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
     cpuRow(watches[0], "corvo on the menu, scrolling, no sound");
     cpuRow(watches[2], "corvo in a questionnaire, waiting for a key, no sound");
     cpuRow(watches[1], "corvo on the menu with music (SDL disk driver)");
+    // Against the floors: a process that only wakes at the same rate.
+    const auto floorRow = [&](const Watch& w, const Floor& f, const std::string& measure,
+                              double targetRatio) {
+        const double share = 100.0 * w.cpuSeconds / w.wallSeconds;
+        const double floorShare = 100.0 * f.cpuSeconds / busyWall;
+        const double ratio = floorShare > 0 ? share / floorShare : 0;
+        Row("CPU while waiting", measure + Format(" (%.0f s)", w.wallSeconds),
+            Format("a process waking at %.1f Hz", f.hz) +
+                (f.frameBytes > 0
+                     ? " and writing " + std::to_string(f.frameBytes) + " bytes to its pty"
+                     : std::string()) +
+                Format(": %.3f%% of a core", floorShare),
+            Format("%.3f%% of a core", share), Format("%.2f x the floor", ratio),
+            Format("<= %.1f x the floor", targetRatio), ratio <= targetRatio ? "met" : "MISSED");
+    };
+    floorRow(watches[0], floors[0], "corvo on the menu, scrolling, no sound", 2.0);
+    floorRow(watches[0], floors[1], "corvo on the menu, scrolling, no sound", 2.0);
+    floorRow(watches[4], floors[2],
+             "the typewriter typing without end (timing probe, terminal host, no sound)", 1.5);
     // The window against the terminal, each in the same state over the same time.
-    // Targets: on the menu within twice the terminal, in an answer 0.2% of a core; hidden (as
-    // minimized), 0.05%.
+    // Targets: on the menu within 1.3 times the terminal, in an answer 0.05% of a core; hidden
+    // (as minimized), 0.05%.
     const bool hidden = shown != nullptr && std::string_view(shown) == "hidden";
     const auto windowRow = [&](const Watch& window, const Watch& terminal,
                                const std::string& measure, bool againstTerminal) {
         const double share = 100.0 * window.cpuSeconds / window.wallSeconds;
         const double terminalShare = 100.0 * terminal.cpuSeconds / terminal.wallSeconds;
-        const double target = hidden ? 0.05 : againstTerminal ? 2.0 * terminalShare : 0.2;
+        const double target = hidden ? 0.05 : againstTerminal ? 1.3 * terminalShare : 0.05;
         Row("CPU while waiting", measure + Format(" (%.0f s)", window.wallSeconds),
             Format("terminal %.3f%% of a core", terminalShare), Format("%.3f%% of a core", share),
             terminalShare > 0.0005 ? Format("%.1f x the terminal", share / terminalShare) : "-",
-            againstTerminal && !hidden ? "< 2 x the terminal"
+            againstTerminal && !hidden ? "< 1.3 x the terminal"
                                        : Format("< %.2f%% of a core", target),
             share < target ? "met" : "MISSED");
     };
-    windowRow(watches[4], watches[0],
+    windowRow(watches[5], watches[0],
               "corvo --window on the menu, scrolling, no sound (" + windowSetup + ")", true);
-    windowRow(watches[5], watches[2],
+    windowRow(watches[6], watches[2],
               "corvo --window in a questionnaire, waiting for a key, cursor blinking (" +
                   windowSetup + ")",
               false);
+    Row("machine", "load average (1, 5, 15 minutes) at the start and at the end of these rows", "-",
+        loadAtStart + "; " + LoadAverage(), "-", "-", "-");
     const Watch& esc = watches[3];
     const Session& escSession = *esc.session;
     const double escToExitMs = static_cast<double>(escSession.exitNs - esc.escNs) / 1e6;

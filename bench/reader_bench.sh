@@ -4,7 +4,10 @@
 # standard input, against cat of the same files (through xargs: no one command line holds
 # 100,000 names) in the same run. Prints table rows; the best of five runs each, after a warm-up
 # that brings the files into the page cache. An earlier corvo-read given as BASELINE is run on
-# the same names through xargs, for a row side by side. Usage: bench/reader_bench.sh CORVO-READ
+# the same names through xargs, for a row side by side. The floor beside them: read_folder (built
+# beside corvo-read, in bench/) opening, reading and closing every file of the folder and
+# nothing more. The figures are CPU time (user and system, of the command and its children), so
+# other work on a busy machine does not count in them. Usage: bench/reader_bench.sh CORVO-READ
 # FIXTURES-FOLDER [FILES [BASELINE]]
 set -eu
 
@@ -41,22 +44,27 @@ ls >"$names"
 "$reader" "$inbox" >/dev/null || { echo "corvo-read did not read the inbox whole" >&2; exit 1; }
 bytes=$(xargs cat <"$names" | wc -c)
 
-# best_ms COMMAND...: the shortest wall time of the runs, in milliseconds with one decimal.
+# best_ms COMMAND...: the least CPU time (user and system) of the runs, in milliseconds with one
+# decimal.
 best_ms() {
     "$@" >/dev/null 2>&1 <"$names" || true
-    best=""
-    run=0
-    while [ "$run" -lt "$runs" ]; do
-        start=$(date +%s%N)
-        "$@" >/dev/null <"$names"
-        end=$(date +%s%N)
-        took=$((end - start))
-        if [ -z "$best" ] || [ "$took" -lt "$best" ]; then best=$took; fi
-        run=$((run + 1))
-    done
-    echo "$best" | awk '{ printf "%.1f", $1 / 1e6 }'
+    python3 -c '
+import resource, subprocess, sys
+best = None
+for _ in range(int(sys.argv[1])):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    with open(sys.argv[2]) as names:
+        subprocess.run(sys.argv[3:], stdin=names, stdout=subprocess.DEVNULL, check=False)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    took = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    best = took if best is None or took < best else best
+print("%.1f" % (best * 1000))
+' "$runs" "$names" "$@"
 }
 
+floor=$(dirname "$reader")/bench/read_folder
+echo "| machine | load average (1, 5, 15 minutes) before the reader's rows | - | $(cut -d' ' -f1-3 /proc/loadavg) | - | - | - |"
+floorMs=$(best_ms "$floor" "$inbox")
 catMs=$(best_ms xargs cat)
 textMs=$(best_ms "$reader" "$inbox")
 jsonMs=$(best_ms "$reader" --json "$inbox")
@@ -71,6 +79,15 @@ row() {  # row HOW MS
             n, bytes, how, cat, ms, ms / cat, verdict
     }'
 }
+floorRow() {  # floorRow HOW MS
+    awk -v how="$1" -v ms="$2" -v floor="$floorMs" -v n="$count" 'BEGIN {
+        verdict = ms <= 1.3 * floor ? "met" : "MISSED"
+        printf "| reader | corvo-read, %d answer files in one call, %s, CPU (best of 5) | every file opened, read and closed (bench/read_folder) %.1f ms | %.1f ms | %.2f x the floor | <= 1.3 x the floor | %s |\n",
+            n, how, floor, ms, ms / floor, verdict
+    }'
+}
+floorRow "the folder, text" "$textMs"
+floorRow "the folder, JSON" "$jsonMs"
 row "the folder, text" "$textMs"
 row "the folder, JSON" "$jsonMs"
 row "names on standard input, text" "$namesMs"

@@ -32,7 +32,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DBUILD_TESTING=OFF >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target corvo corvo_timing_probe pty_bench \
-    terminal_bytes_bench player_cost_bench raster_bench found_bench window_probe corvo-read >/dev/null
+    terminal_bytes_bench player_cost_bench raster_bench found_bench window_probe corvo-read \
+    board_bench waker read_folder first_frame_libc first_frame_linked >/dev/null
 
 command -v openmpt123 >/dev/null 2>&1 || { echo "openmpt123 is needed for the audio figures" >&2; exit 1; }
 
@@ -49,6 +50,8 @@ SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$build/bench/window_probe" draw
 "$build/bench/terminal_bytes_bench" 10
 "$build/bench/raster_bench" 2000
 "$build/bench/found_bench" 100000 5
+# The board's database in the build folder: on the disk the tree is on.
+"$build/bench/board_bench" 5000 "$build"
 "$build/bench/player_cost_bench" "$build/vododara.dat" 60 20 2>/dev/null
 "$repo/bench/reader_bench.sh" "$build/corvo-read" "$repo/tests/reader/fixtures"
 python3 "$repo/bench/startup_bench.py" "$build/corvo" 20

@@ -2,7 +2,10 @@
 # Start-up cost of the terminal query: milliseconds from the start of corvo to its first frame
 # (the found display's prompt drawn), with the query and without it (CORVO_COLOR forces the
 # depth), in a bare pty that answers nothing and inside tmux, whose answers are relayed to corvo
-# through a pty of this script. Prints rows of the benchmark table.
+# through a pty of this script; and, in the same run, against its floors (bench/first_frame_libc
+# and bench/first_frame_linked beside corvo: the prompt drawn at once by the C library alone,
+# and by the same program with corvo's seven libraries linked). Prints rows of the benchmark
+# table, with the load average.
 # Usage: bench/startup_bench.py CORVO [RUNS]
 import os
 import pty
@@ -20,7 +23,7 @@ LIMIT_S = 10.0
 
 
 def run_once(corvo, forced, relay_fd):
-    """Starts corvo on a new pty; returns the milliseconds to its first frame."""
+    """Starts corvo (or a floor) on a new pty; returns the milliseconds to its first frame."""
     env = dict(os.environ)
     env.pop("COLORTERM", None)
     env["TERM"] = "xterm-256color"
@@ -61,7 +64,7 @@ def run_once(corvo, forced, relay_fd):
         os.waitpid(pid, 0)
         os.close(fd)
     if elapsed is None:
-        raise SystemExit("corvo drew no first frame within %.0f s" % LIMIT_S)
+        raise SystemExit("%s drew no first frame within %.0f s" % (corvo, LIMIT_S))
     return elapsed
 
 
@@ -104,7 +107,22 @@ def main():
     folder = tempfile.mkdtemp(prefix="corvo-startup.")
     try:
         os.chdir(folder)
-        row("bare pty that answers nothing", measure(corvo, runs, None), runs)
+        print("| machine | load average (1, 5, 15 minutes) before the start-up rows | - | %s | - | - | - |"
+              % " ".join(open("/proc/loadavg").read().split()[:3]))
+        bare = measure(corvo, runs, None)
+        row("bare pty that answers nothing", bare, runs)
+        bench = os.path.join(os.path.dirname(corvo), "bench")
+        floors = {}
+        for name in ("first_frame_libc", "first_frame_linked"):
+            times = [run_once(os.path.join(bench, name), True, None) for _ in range(runs)]
+            floors[name] = statistics.median(times)
+        for forced, how in ((False, "with the query"), (True, "without the query (CORVO_COLOR=24bit)")):
+            ratio = bare[forced] / floors["first_frame_libc"]
+            print("| start-up | start to the first frame, bare pty, %s (median of %d) "
+                  "| libc only %.2f ms; the same seven libraries linked %.2f ms | %.2f ms "
+                  "| %.2f x libc only | <= 1.5 x libc only | %s |"
+                  % (how, runs, floors["first_frame_libc"], floors["first_frame_linked"],
+                     bare[forced], ratio, "met" if ratio <= 1.5 else "MISSED"))
         if shutil.which("tmux") is None:
             print("| start-up | start to the first frame, inside tmux | - | tmux missing | - | - | - |")
             return

@@ -1,7 +1,9 @@
 // Timing probe: runs the program's timed operations on the real terminal host and writes how long
 // each took next to its ideal length, one "name measuredNs idealNs" line per run. The pty driver
 // (pty_bench) starts it as the controlling process of a pty it reads.
-// Usage: corvo_timing_probe effects RESULTS TYPED_CHARACTERS | exit RESULTS
+// Usage: corvo_timing_probe effects RESULTS TYPED_CHARACTERS | exit RESULTS | typewriter RESULTS
+// (typewriter: types without end and without music until a termination signal, for the CPU the
+// pty driver reads)
 #include <time.h>
 
 #include <cstdint>
@@ -76,13 +78,13 @@ void StartMusicQuietly() {
     Record("music", gMusicPlaying ? 1 : 0, 1);
 }
 
-void Prepare() {
+void Prepare(bool music) {
     corvo::terminal::Open();
     corvo::SetCtrlBreakCheck(false);
     corvo::SetForeground(7);
     corvo::SetCursorVisible(0);
     corvo::SaveDisplayState();
-    StartMusicQuietly();
+    if (music) StartMusicQuietly();
 }
 
 void MeasureFades() {
@@ -98,14 +100,19 @@ void MeasureFades() {
     }
 }
 
-// Types texts of 250 characters until about `characters` have been typed; each run's ideal is
-// the sum of the pauses it drew (the random part recovered from the final seed) and 30 ms each.
-void MeasureTypewriter(int characters) {
+// A text of 250 characters to type.
+corvo::ShortText TypedText() {
     std::string line;
     constexpr std::string_view kWords = "How many years have you done computer drawing? ";
     while (line.size() < 250) line += kWords;
     line.resize(250);
-    const corvo::ShortText text = corvo::MakeShortText(line);
+    return corvo::MakeShortText(line);
+}
+
+// Types texts of 250 characters until about `characters` have been typed; each run's ideal is
+// the sum of the pauses it drew (the random part recovered from the final seed) and 30 ms each.
+void MeasureTypewriter(int characters) {
+    const corvo::ShortText text = TypedText();
     corvo::ShowScreenImage(corvo::kQuestionnaireScreen);
     for (int typed = 0; typed < characters; typed += text.length) {
         corvo::MoveCursor(1, 6);
@@ -163,9 +170,11 @@ void RecordExit() {
 int main(int argc, char** argv) {
     const bool effects = argc == 4 && std::strcmp(argv[1], "effects") == 0;
     const bool exitRun = argc == 3 && std::strcmp(argv[1], "exit") == 0;
-    if (!effects && !exitRun) {
+    const bool typewriter = argc == 3 && std::strcmp(argv[1], "typewriter") == 0;
+    if (!effects && !exitRun && !typewriter) {
         std::fprintf(stderr,
-                     "usage: corvo_timing_probe effects RESULTS TYPED_CHARACTERS | exit RESULTS\n");
+                     "usage: corvo_timing_probe effects RESULTS TYPED_CHARACTERS | exit RESULTS | "
+                     "typewriter RESULTS\n");
         return 2;
     }
     gResults = std::fopen(argv[2], "a");
@@ -173,7 +182,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[2], std::strerror(errno));
         return 1;
     }
-    Prepare();
+    Prepare(!typewriter);
+    if (typewriter) {
+        const corvo::ShortText text = TypedText();
+        corvo::ShowScreenImage(corvo::kQuestionnaireScreen);
+        for (;;) {
+            corvo::MoveCursor(1, 6);
+            corvo::TypeOut(text);
+        }
+    }
     if (exitRun) {
         // The exit sequence ends the program: its end is taken in an end hook.
         corvo::ShowScreenImage(corvo::kMenuScreen);

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -216,7 +217,9 @@ MHD_Result Answer(void* cls, MHD_Connection* connection, const char* url, const 
             ++context.inFlight;
         }
         pending->started = std::chrono::steady_clock::now();
-        if (request.contentLength) request.body.reserve(*request.contentLength);
+        // Room grows with the bytes that arrive, not with what the headers claim.
+        if (request.contentLength)
+            request.body.reserve(std::min<uint64_t>(*request.contentLength, 64 << 10));
         return MHD_YES;
     }
     Request& request = pending->request;

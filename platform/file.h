@@ -65,4 +65,11 @@ constexpr int kCurrentFolder = -100;
 ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uint8_t>& bytes,
                          int folder = kCurrentFolder);
 
+// The same for a name that a folder's listing gave as a regular file, without looking up its
+// size first: it is read until a read returns less than asked (a folder or a device that took
+// the name meanwhile fails its read or reads as a file), and more than maxBytes is kTooLarge.
+// A file that changes while it is read is read as it came, never kChanged.
+ReadResult ReadWholeListedFile(const char* name, std::size_t maxBytes, std::vector<uint8_t>& bytes,
+                               int folder);
+
 }  // namespace corvo::file

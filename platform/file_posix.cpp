@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -234,6 +235,37 @@ ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uin
         bytes.resize(used);
         if (result.status == ReadStatus::kRead && used != size)
             result.status = ReadStatus::kChanged;
+    }
+    if (close(fd) != 0 && errno != EINTR && result.status == ReadStatus::kRead) {
+        result = {ReadStatus::kFailed, errno, "close"};
+    }
+    return result;
+}
+
+ReadResult ReadWholeListedFile(const char* name, std::size_t maxBytes, std::vector<uint8_t>& bytes,
+                               int folder) {
+    bytes.clear();
+    const int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {ReadStatus::kFailed, errno, "open"};
+    ReadResult result;
+    // An answer file fits one block; a larger file takes more reads of the same size.
+    constexpr std::size_t kBlockBytes = 16384;
+    std::array<uint8_t, kBlockBytes> block;
+    for (;;) {
+        const ssize_t count = read(fd, block.data(), block.size());
+        if (count < 0) {
+            if (lifecycle::RetryInterrupted()) continue;
+            result = {ReadStatus::kFailed, errno, "read"};
+            break;
+        }
+        const auto got = static_cast<std::size_t>(count);
+        if (bytes.size() + got > maxBytes) {
+            bytes.clear();
+            result.status = ReadStatus::kTooLarge;
+            break;
+        }
+        bytes.insert(bytes.end(), block.data(), block.data() + got);
+        if (got < block.size()) break;
     }
     if (close(fd) != 0 && errno != EINTR && result.status == ReadStatus::kRead) {
         result = {ReadStatus::kFailed, errno, "close"};

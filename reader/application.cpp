@@ -4,6 +4,8 @@
 #include "reader/application.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "app/answer_entry.h"
@@ -115,6 +117,16 @@ void AppendExtendedKeyName(uint8_t scanCode, std::string& text) {
     text += std::to_string(scanCode);
     text += '>';
 }
+
+// A printable ASCII key shows as itself, so an answer of such keys reads as its keys.
+constexpr bool PlainKeysShowAsThemselves() {
+    for (int key = 32; key < 127; ++key) {
+        const std::string_view shown = cp437::kUtf8Glyphs[static_cast<std::size_t>(key)].View();
+        if (shown.size() != 1 || shown[0] != static_cast<char>(key)) return false;
+    }
+    return true;
+}
+static_assert(PlainKeysShowAsThemselves());
 
 // The rows of the screen that one answer writes on, starting blank.
 class AnswerModel {
@@ -317,6 +329,8 @@ class Reader {
         Answer& answer = app_.answers[static_cast<std::size_t>(index)];
         answer.keysBegin = static_cast<uint32_t>(app_.keys.size());
         model_.Start(script.row);
+        if (script.row < kRows && TakePlainAnswer(answer))
+            return ReadLineEnd(script, index, answer);
         AnswerEntry entry;
         bool afterLead = false;
         for (;;) {
@@ -351,8 +365,39 @@ class Reader {
                 break;
             }
         }
+        return ReadLineEnd(script, index, answer);
+    }
+
+    static constexpr bool IsPlainKey(uint8_t key) { return key >= 32 && key < 127; }
+
+    // An answer of printable keys alone that ends with Enter or at the count's limit never
+    // leaves its row (the limit's last key stands left of the row's end): its text is its keys
+    // less the blanks at its end, taken as they are instead of replayed cell by cell. False,
+    // with nothing taken, for any other answer.
+    bool TakePlainAnswer(Answer& answer) {
+        constexpr auto kLimit = static_cast<std::size_t>(kAnswerCountLimit);
+        static_assert(kTextColumn + kAnswerCountLimit - 1 <= kColumns);
+        std::size_t count = 0;
+        while (count < kLimit && at_ + count < bytes_.size() && IsPlainKey(bytes_[at_ + count])) {
+            ++count;
+        }
+        const bool enter = count < kLimit;
+        if (enter && (at_ + count == bytes_.size() || bytes_[at_ + count] != keycodes::kEnter)) {
+            return false;
+        }
+        const auto keys = bytes_.subspan(at_, count + (enter ? 1 : 0));
+        app_.keys.insert(app_.keys.end(), keys.begin(), keys.end());
+        std::size_t shown = count;
+        while (shown > 0 && keys[shown - 1] == kBlank) --shown;
+        plainText_ = keys.first(shown);
+        at_ += keys.size();
+        answer.end = enter ? AnswerEnd::kEnter : AnswerEnd::kLimit;
+        return true;
+    }
+
+    bool ReadLineEnd(const ScriptAnswer& script, int index, Answer& answer) {
         const std::size_t lineEndAt = at_;
-        match = Expect(kAnswerLineEnd);
+        const Match match = Expect(kAnswerLineEnd);
         if (match == Match::kNo) {
             NotAnswerFile("no line end after " + Named(script, index) + " at byte " +
                           std::to_string(lineEndAt));
@@ -369,7 +414,12 @@ class Reader {
     void FinishAnswer(Answer& answer) {
         answer.keysEnd = static_cast<uint32_t>(app_.keys.size());
         answer.textBegin = static_cast<uint32_t>(app_.texts.size());
-        model_.AppendText(app_.texts);
+        if (plainText_) {
+            app_.texts.append(plainText_->begin(), plainText_->end());
+            plainText_.reset();
+        } else {
+            model_.AppendText(app_.texts);
+        }
         answer.textEnd = static_cast<uint32_t>(app_.texts.size());
         ++app_.answerCount;
     }
@@ -384,6 +434,8 @@ class Reader {
     std::span<const uint8_t> bytes_;
     Application& app_;
     std::size_t at_ = 0;
+    // The text of the answer TakePlainAnswer took, until it is appended.
+    std::optional<std::span<const uint8_t>> plainText_;
     // One model for every file a thread reads: each answer blanks only what the last one wrote.
     static thread_local AnswerModel model_;
 };

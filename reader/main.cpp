@@ -257,7 +257,8 @@ class Inbox {
         if (names.empty()) ReportBad(folder, "no files in it");  // said, but no failure
         const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
         for (const std::string& name : names) {
-            const corvo::file::ReadResult read = corvo::file::ReadWholeFile(
+            // The listing said each is a regular file: no size is looked up before it is read.
+            const corvo::file::ReadResult read = corvo::file::ReadWholeListedFile(
                 name.c_str(), kMaxApplicationBytes, bytes_, dirfd(directory));
             Dispatch(prefix + name, read, false);
         }

@@ -69,8 +69,9 @@ void TypeOut(const ShortText& text) {
     do {
         ++i;
         WriteText(static_cast<uint8_t>(copy.chars[i - 1]));
-        WaitMs(RandomBelow(kTypeRandomMs));
-        WaitMs(kTypeFixedMs);
+        // One sleep for the random pause and the fixed one together: the same deadline as two
+        // in turn, and one wake instead of two.
+        WaitMs(static_cast<uint16_t>(RandomBelow(kTypeRandomMs) + kTypeFixedMs));
     } while (i < copy.length && copy.chars[i] != kTypeEndMark);
 }
 

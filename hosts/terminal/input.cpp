@@ -67,6 +67,11 @@ void ReadInput() {
     }
 }
 
+// A look that cannot wait, this soon after a wait that found nothing, would find nothing sooner
+// than the frame's own wait does: it is left out. The frame's work between its wait and its next
+// one takes far less, so a frame polls the terminal once.
+constexpr uint64_t kFreshPollNs = 2'000'000;
+
 timespec Until(uint64_t deadlineNs) {
     const uint64_t now = systemclock::MonotonicNs();
     const uint64_t left = deadlineNs > now ? deadlineNs - now : 0;
@@ -77,6 +82,10 @@ timespec Until(uint64_t deadlineNs) {
 
 void WaitForInput(std::optional<uint64_t> deadlineNs) {
     KeyDecoder& decoder = gTerminal.decoder;
+    if (deadlineNs == uint64_t{0} && gTerminal.idlePollNs != 0 && !decoder.Pending() &&
+        !gTerminal.query && systemclock::MonotonicNs() - gTerminal.idlePollNs < kFreshPollNs) {
+        return;
+    }
     // An Esc waiting to be told from a sequence, or the start of an answer, shortens the wait.
     if (decoder.Pending() && (!deadlineNs || decoder.DeadlineNs() < *deadlineNs)) {
         deadlineNs = decoder.DeadlineNs();
@@ -89,6 +98,7 @@ void WaitForInput(std::optional<uint64_t> deadlineNs) {
     if (deadlineNs) timeout = Until(*deadlineNs);
     pollfd fds[2] = {{gTerminal.handlers.tty, POLLIN, 0}, {gTerminal.wakeRead, POLLIN, 0}};
     const int ready = ppoll(fds, 2, deadlineNs ? &timeout : nullptr, nullptr);
+    gTerminal.idlePollNs = ready == 0 ? systemclock::MonotonicNs() : 0;
     if (ready < 0 && errno != EINTR) TerminalLost();
     EndIfTerminationRequested();
     if (ready > 0) {

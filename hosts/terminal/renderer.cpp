@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -147,6 +148,7 @@ void Renderer::Render(const DisplayModel& model, std::string& out) {
     } else {
         DrawChanges(model, coloursChanged, out);
     }
+    drawnCells_ = model.cells;
 }
 
 Renderer::Cell Renderer::Resolve(const DisplayModel& model, int index) const {
@@ -188,11 +190,19 @@ void Renderer::DrawFull(const DisplayModel& model, std::string& out) {
 // the shorter is sent.
 void Renderer::DrawChanges(const DisplayModel& model, bool coloursChanged, std::string& out) {
     if (!coloursChanged) {
-        for (int index = 0; index < kColumns * kRows; ++index) {
-            const Cell cell = Resolve(model, index);
-            if (cell == shown_[index]) continue;
-            HideCursorWhilePainting(out);
-            PaintCell(index, cell, out);
+        constexpr std::size_t kRowBytes = kColumns * 2;
+        for (int row = 0; row < kRows; ++row) {
+            const std::size_t rowStart = static_cast<std::size_t>(row) * kRowBytes;
+            if (std::memcmp(model.cells.data() + rowStart, drawnCells_.data() + rowStart,
+                            kRowBytes) == 0) {
+                continue;
+            }
+            for (int index = row * kColumns; index < (row + 1) * kColumns; ++index) {
+                const Cell cell = Resolve(model, index);
+                if (cell == shown_[index]) continue;
+                HideCursorWhilePainting(out);
+                PaintCell(index, cell, out);
+            }
         }
         PlaceCursor(model, out);
         return;

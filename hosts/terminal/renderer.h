@@ -103,6 +103,9 @@ class Renderer {
     std::array<Cell, kColumns * kRows> shown_{};
     std::array<uint32_t, 16> colours_{};      // the 16 attribute colours of the frame being drawn
     std::array<uint32_t, 16> lastColours_{};  // and of the frame before
+    // The model's cells as the last frame drew them: with the colours unchanged, a row whose
+    // bytes are the same shows as it does, and is not looked at cell by cell.
+    ScreenImage drawnCells_{};
     // The Linux console's palette as last loaded (0xRRGGBB per PC colour), when known.
     std::array<uint32_t, 16> consolePalette_{};
     bool consolePaletteKnown_ = false;

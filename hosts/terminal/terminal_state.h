@@ -65,6 +65,8 @@ struct TerminalState {
     std::string frame;
     bool redraw = false;  // the display must be drawn again before the next wait
     std::optional<PendingQuery> query;
+    // When the last wait found nothing to read and no signal; 0 after one that found something.
+    uint64_t idlePollNs = 0;
 };
 
 extern TerminalState gTerminal;

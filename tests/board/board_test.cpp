@@ -337,6 +337,31 @@ TEST_F(BoardTest, TermFinishesTheUploadInFlight) {
     EXPECT_EQ(StoredIn(data).size(), 1u);
 }
 
+// Over TLS with a certificate made for the test: curl uploads through https.
+TEST_F(BoardTest, TlsServesTheUpload) {
+    if (std::system("command -v openssl >/dev/null && command -v curl >/dev/null") != 0) {
+        GTEST_SKIP() << "needs openssl and curl";
+    }
+    const std::string cert = folder.path + "/cert.pem";
+    const std::string key = folder.path + "/key.pem";
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+        "-keyout '" +
+        key + "' -out '" + cert + "' 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    StartBoard({"--tls-cert", cert, "--tls-key", key});
+    EXPECT_TRUE(board.url.starts_with("https://127.0.0.1:")) << board.url;
+    const std::string answer = folder.path + "/answer.json";
+    const std::string upload = "curl -s --max-time 20 --cacert '" + cert + "' --data-binary @'" +
+                               kFixtures + "/artist.app' -o '" + answer + "' -w '%{http_code}' " +
+                               board.url + "api/applications > '" + answer + ".code'";
+    ASSERT_EQ(std::system(upload.c_str()), 0);
+    EXPECT_EQ(ReadFileBytes(answer + ".code"), "201");
+    EXPECT_FALSE(JsonField(ReadFileBytes(answer), "receipt").empty());
+    EXPECT_EQ(board.Stop(), 0) << board.output;
+    EXPECT_EQ(StoredIn(data).size(), 1u);
+}
+
 TEST_F(BoardTest, RefusesToStartWithAClearLine) {
     // A database from a newer board.
     const std::string newer = folder.path + "/newer";

@@ -51,8 +51,8 @@ function serve(folder) {
 }
 
 // Starts the server (of the site, or of another folder of the web build) and the browser; skips
-// when either cannot be had.
-export async function start(folder) {
+// when either cannot be had. A test that runs a server of its own passes {url, close}.
+export async function start(folder, own = null) {
   const {site, npm} = options();
   if (!site || !fs.existsSync(path.join(site, 'corvo.wasm'))) skip('no web build (./dev.sh web)');
   const served = folder ?? site;
@@ -64,7 +64,7 @@ export async function start(folder) {
   } catch {
     skip('no playwright-core (./dev.sh web installs it)');
   }
-  const {server, url} = await serve(path.resolve(served));
+  const {server, url} = own ?? await serve(path.resolve(served));
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
@@ -74,7 +74,7 @@ export async function start(folder) {
     browser, context, url, site: path.resolve(site),
     async close() {
       await browser.close();
-      server.close();
+      (server ?? own).close();
     },
   };
 }
