@@ -46,23 +46,28 @@ void PlayerInit() {
     gPlayer.release.Join();
     gPlayer.present.fill(false);
     gPlayer.present[kDevicePcSpeaker] = true;
-    const player::QuietStandardError quiet;
-    if (!player::StartAudioSubsystem(gPlayer.lastFailure)) return;
-    const SDL_AudioDeviceID probe =
-        player::OpenAudioOutput(kProbeRateHz, nullptr, nullptr, gPlayer.lastFailure);
-    if (probe == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+    SDL_AudioDeviceID probe = 0;
+    {
+        const player::QuietStandardError quiet;
+        if (!player::StartAudioSubsystem(gPlayer.lastFailure)) return;
+        probe = player::OpenAudioOutput(kProbeRateHz, nullptr, nullptr, gPlayer.lastFailure);
+        if (probe == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return;
+        }
     }
     gPlayer.present[kDeviceSoundBlaster] = true;
     // SDL's close sleeps out two buffers of the probe (about 200 ms): it goes to the release
     // thread, so the device list follows at once. PlayModule joins it before it opens again.
+    // The release quiets standard error itself, so it starts after this quiet has ended: started
+    // inside it, it would take /dev/null for standard error and put that back when it ends.
     try {
         auto opened = std::make_unique<Playback>();
         opened->device = probe;
         gPlayer.release.Start(std::move(opened));
         lifecycle::AddEndHook(EndPlayer);  // an early end waits for that close as well
     } catch (const std::bad_alloc&) {
+        const player::QuietStandardError quiet;
         SDL_CloseAudioDevice(probe);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
