@@ -171,9 +171,11 @@ case "${1:-}" in
         # CORVO_CHROOT_APT_OPTION='Acquire::Check-Valid-Until "false"'.
         apt_options=()
         [ -z "${CORVO_CHROOT_APT_OPTION:-}" ] || apt_options+=(--aptopt="$CORVO_CHROOT_APT_OPTION")
-        # Debian 12's lintian knows Policy only up to 4.6.2, older than the Standards-Version.
+        # Debian 12's lintian knows Policy only up to 4.6.2, older than the Standards-Version,
+        # and still asks for an init script beside the board's systemd unit (see .ci/package).
         lintian_options=(-EvIL +pedantic --fail-on error,warning,info)
-        [ "$suite" != bookworm ] || lintian_options+=(--suppress-tags newer-standards-version)
+        [ "$suite" != bookworm ] || lintian_options+=(--suppress-tags
+            newer-standards-version,package-supports-alternative-init-but-no-init.d-script)
         # A fresh Debian of that suite made by mmdebstrap with only the essential and
         # build-essential packages; apt installs the Build-Depends as debian/control names them,
         # so a missing one fails the build or its tests. The source package and the binary ones

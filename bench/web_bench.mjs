@@ -1,18 +1,21 @@
 // The browser page's figures, as rows of the README's benchmark table: the bytes a first visit
-// transfers (each file gzipped, as a web server sends it), the time from the page's start to the
-// program's first frame (median of runs), and the CPU of Chromium's renderer process while the
-// program waits at the menu with the music playing, beside a bare page that puts one changed row
-// of the same canvas on the screen as often as the credits line scrolls (Chromium's own cost of
-// showing a canvas change, 12.5 times a second).
+// transfers (each file gzipped, as a web server sends it) up to the menu with "No sound" chosen,
+// the time from the page's start to the program's first frame (median of runs), and the CPU of
+// the whole browser (every process it started: renderers, GPU, audio and network services)
+// while the program waits at the menu with the music playing, beside a bare page that puts one
+// changed row of the same canvas on the screen as often as the credits line scrolls (Chromium's
+// own cost of showing a canvas change, 12.5 times a second). The two are measured in turns
+// (--rounds of --seconds each), each in a browser of its own, so both see the same machine.
 // Usage: node bench/web_bench.mjs --site build-web/site --npm .cache/web/npm/node_modules
-//        [--seconds 30] [--runs 5] [--device h (p: no sound)]
+//        [--seconds 20] [--rounds 3] [--runs 5] [--device h (p: no sound)]
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import * as web from '../tests/web/harness.mjs';
 
 const named = web.options();
-const seconds = Number(named.seconds ?? 30);
+const seconds = Number(named.seconds ?? 20);
+const rounds = Number(named.rounds ?? 3);
 const runs = Number(named.runs ?? 5);
 // The bare page: one row of a 720 x 400 canvas, shown at 4:3, changed every 80 ms.
 const kBarePage = `<!DOCTYPE html><html><body style="margin:0;background:#000">
@@ -43,21 +46,44 @@ function ticks(pid) {
   return Number(fields[11]) + Number(fields[12]);
 }
 
-// The browser's renderer processes: its children whose command line says so.
-function renderers() {
-  return fs.readdirSync('/proc').filter((pid) => /^[0-9]+$/.test(pid)).filter((pid) => {
+// The processes this one started, and theirs: the browser and all it runs.
+function descendants(root) {
+  const parents = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^[0-9]+$/.test(name))) {
     try {
-      return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+      parents.set(pid, fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
     } catch {
-      return false;
+      // gone meanwhile
     }
-  });
+  }
+  const found = [];
+  let level = [String(root)];
+  while (level.length > 0) {
+    level = [...parents].filter(([, parent]) => level.includes(parent)).map(([pid]) => pid);
+    found.push(...level);
+  }
+  return found;
 }
 
-const run = await web.start();
+// The ticks of each process that is still there.
+function ticksOf(pids) {
+  return new Map(pids.map((pid) => [pid, ticks(pid)]).filter(([, t]) => t !== null));
+}
+
+// The ticks used between two readings by the processes there at both.
+function used(before, after) {
+  let sum = 0;
+  for (const [pid, t] of after) if (before.has(pid)) sum += t - before.get(pid);
+  return sum;
+}
+
+let run = await web.start();
 try {
-  // A first visit: every file the page fetches, gzipped.
+  // A first visit: every file the page fetches up to the menu, with "No sound" chosen.
   const page = await web.open(run);
+  await web.waitForText(page, 'Select an output device');
+  await page.keyboard.press('p');
+  await web.waitForText(page, 'APPLY AS ARTIST', 60);
   const fetched = await page.evaluate(() => performance.getEntriesByType('resource')
     .map((entry) => new URL(entry.name).pathname).concat(['/index.html']));
   let plain = 0;
@@ -70,8 +96,9 @@ try {
     gzipped += zlib.gzipSync(bytes, {level: 9}).length;
   }
   const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
-  console.log(`| web page | first visit, every file the page fetches, gzipped | - | ${kb(gzipped)} ` +
-              `(${kb(plain)} unpacked) | - | < 700 KB | ${gzipped < 700 * 1024 ? 'met' : 'MISSED'} |`);
+  console.log(`| web page | first visit to the menu with "No sound" chosen, every file the page ` +
+              `fetches, gzipped | - | ${kb(gzipped)} (${kb(plain)} unpacked) | - | < 700 KB | ` +
+              `${gzipped < 700 * 1024 ? 'met' : 'MISSED'} |`);
   await page.close();
 
   // Load to the first frame: the navigation's start to the first frame the program draws.
@@ -97,35 +124,54 @@ try {
   console.log(`| web page | load to the first frame, Chromium headless (median of ${runs}) | - | ` +
               `${median.toFixed(0)} ms | - | < 1,000 ms | ${median < 1000 ? 'met' : 'MISSED'} |`);
 
-  // The renderer processes' CPU over the seconds, as a share of a core.
-  async function rendererPercent(page) {
-    await page.waitForTimeout(3000);
-    const pids = renderers();
-    const before = pids.map(ticks);
-    const startMs = Date.now();
-    await page.waitForTimeout(seconds * 1000);
-    // A process that ended meanwhile counts for nothing.
-    const used = pids.map(ticks).reduce(
-        (sum, t, i) => (t === null || before[i] === null ? sum : sum + t - before[i]), 0);
-    return (100 * used / kTicksPerSecond) / ((Date.now() - startMs) / 1000);
-  }
-  const bare = await run.context.newPage();
-  await bare.setContent(kBarePage);
-  const barePercent = await rendererPercent(bare);
-  await bare.close();
-
-  // The menu with the music (the Sound Blaster unless told otherwise).
-  const menu = await web.open(run);
-  await web.waitForText(menu, 'Select an output device');
-  const device = named.device ?? 'h';
-  await menu.keyboard.press(device);
-  await web.waitForText(menu, 'APPLY AS ARTIST', 60);
-  const percent = await rendererPercent(menu);
-  console.log(`| CPU while waiting | the web page on the menu ${device === 'p' ? 'without' : 'with'} ` +
-              `music, Chromium's renderer processes (${seconds} s) | a bare page changing one ` +
-              `canvas row every 80 ms ${barePercent.toFixed(3)}% of a core | ${percent.toFixed(3)}% ` +
-              `of a core | ${(percent / barePercent).toFixed(2)} x the bare page | < 3% of a core | ` +
-              `${percent < 3 ? 'met' : 'MISSED'} |`);
-} finally {
   await run.close();
+  run = null;
+
+  // The whole browser's CPU over the seconds, as a share of a core: a browser of its own for
+  // each page, so nothing of the other one runs meanwhile.
+  async function browserPercent(openPage) {
+    const own = await web.start();
+    try {
+      const page = await openPage(own);
+      await page.waitForTimeout(3000);
+      const pids = descendants(process.pid);
+      const before = ticksOf(pids);
+      const startMs = Date.now();
+      await page.waitForTimeout(seconds * 1000);
+      const spent = used(before, ticksOf(pids));
+      return (100 * spent / kTicksPerSecond) / ((Date.now() - startMs) / 1000);
+    } finally {
+      await own.close();
+    }
+  }
+  const device = named.device ?? 'h';
+  const openBare = async (own) => {
+    const bare = await own.context.newPage();
+    await bare.setContent(kBarePage);
+    return bare;
+  };
+  const openMenu = async (own) => {
+    const menu = await web.open(own);
+    await web.waitForText(menu, 'Select an output device');
+    await menu.keyboard.press(device);
+    await web.waitForText(menu, 'APPLY AS ARTIST', 60);
+    return menu;
+  };
+  const bares = [];
+  const menus = [];
+  for (let round = 0; round < rounds; ++round) {
+    bares.push(await browserPercent(openBare));
+    menus.push(await browserPercent(openMenu));
+  }
+  const middle = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+  const barePercent = middle(bares);
+  const percent = middle(menus);
+  const ratio = percent / barePercent;
+  console.log(`| CPU while waiting | the web page on the menu ${device === 'p' ? 'without' : 'with'} ` +
+              `music, the whole browser (median of ${rounds} turns of ${seconds} s) | a bare page ` +
+              `changing one canvas row every 80 ms ${barePercent.toFixed(3)}% of a core | ` +
+              `${percent.toFixed(3)}% of a core | ${ratio.toFixed(2)} x the bare page | ` +
+              `<= 1.3 x the bare page | ${ratio <= 1.3 ? 'met' : 'MISSED'} |`);
+} finally {
+  await run?.close();
 }

@@ -182,13 +182,17 @@ void OnReceive::RunOne(const Notice& notice) {
             said.append(buffer, static_cast<std::size_t>(got));
         }
     }
+    // Output still open at the deadline: the program is still at work, and is killed before its
+    // pipe is closed (closed first, a program that prints without end would die of SIGPIPE and be
+    // logged as ended by a signal rather than as killed at its bound).
+    bool timedOut = open;
+    if (timedOut) kill(-child, SIGKILL);
     close(output[0]);
     // The program may have closed its output and still be running: it is waited for up to the
     // deadline, then killed. Its exit is seen before it is reaped (WNOWAIT), so its process group
     // still stands when what it left running is killed with it.
     siginfo_t exited{};
-    bool timedOut = false;
-    for (;;) {
+    while (!timedOut) {
         exited.si_pid = 0;
         const int waited =
             waitid(P_PID, static_cast<id_t>(child), &exited, WEXITED | WNOHANG | WNOWAIT);

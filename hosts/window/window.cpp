@@ -267,13 +267,12 @@ DisplayModel Open() {
     // The picture is stretched to 4:3 and scaled; smoothing keeps the columns even.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // Where no Wayland display is named SDL is not sent to look for one: its Wayland driver says
-    // on standard error that it found none before SDL goes on to X.
+    // on standard error that it found none (before SDL goes on to X, or fails).
     const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const bool driverNamed = driver != nullptr && driver[0] != '\0';
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* x11 = std::getenv("DISPLAY");
-    if (!driverNamed && (wayland == nullptr || wayland[0] == '\0') && x11 != nullptr &&
-        x11[0] != '\0') {
+    if (!driverNamed && (wayland == nullptr || wayland[0] == '\0')) {
+        if (!DisplayAvailable()) FailOpen("cannot open a window", "no display");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

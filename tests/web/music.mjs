@@ -1,7 +1,9 @@
 // The music in the page's AudioWorklet: the module's first 10 s on each device, rendered in the
 // worklet at 10,000 Hz, sample for sample the native player's output of the same device (captured
 // through SDL's disk driver by the benchmark's device_capture). The disk driver may write silence
-// before the device starts (a loaded machine); both are compared from their first sound.
+// before the device starts (a loaded machine); both are compared from their first sound. Then a
+// fade's volume steps, set 15 ms apart while the worklet renders in bursts: each is placed at the
+// frame its time maps to, so the steps are as far apart in samples as they were in time.
 // Usage: node music.mjs --site <folder> --npm <folder> --capture <device_capture>
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -57,6 +59,29 @@ try {
     }
     console.log(`${device}: ${kSamples} samples, 0 differ (native silence before: ${delay})`);
   }
+
+  const placed = await page.evaluate(async (rateHz) => {
+    self.corvoMusicRecorded = null;
+    self.corvoMusicRecord = 2 * rateHz;
+    const bytes = new Uint8Array(await (await fetch('vododara.dat')).arrayBuffer());
+    await self.corvoMusic.play(bytes, rateHz, true, false, 0xFFFFFFFF);
+    // Once the worklet plays (its wasm instantiated, the module loaded).
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    for (let level = 250; level >= 200; level -= 5) {
+      self.corvoMusic.setVolumes(level * 0x01010101);
+      await new Promise((resolve) => setTimeout(resolve, 15));
+    }
+    while (!self.corvoMusicRecorded) await new Promise((resolve) => setTimeout(resolve, 200));
+    self.corvoMusic.stop();
+    return self.corvoMusicPlaced;
+  }, kRateHz);
+  if (placed.length !== 11) web.fail(`${placed.length} of 11 volume steps placed`);
+  for (let i = 1; i < placed.length; ++i) {
+    const frames = placed[i].frame - placed[i - 1].frame;
+    const ms = placed[i].atMs - placed[i - 1].atMs;
+    if (frames !== ms * kRateHz / 1000) web.fail(`steps ${ms} ms apart placed ${frames} frames apart`);
+  }
+  console.log(`volume steps: ${placed.length} placed at the frames of their times`);
   console.log('PASS');
 } finally {
   fs.rmSync(folder, {recursive: true, force: true});

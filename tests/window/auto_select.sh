@@ -56,12 +56,14 @@ while [ -e "/tmp/.X11-unix/X$dead" ] || [ -e "/tmp/.X$dead-lock" ]; do dead=$((d
 refused() {
     local name=$1 arguments=$2
     shift 2
-    (cd "$dir/run" && exec env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "$@" SDL_AUDIODRIVER=dummy \
-        timeout 10 setsid -w "$corvo" $arguments </dev/null >"$dir/out" 2>"$dir/err")
+    (cd "$dir/run" && exec env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$@" \
+        SDL_AUDIODRIVER=dummy timeout 10 setsid -w "$corvo" $arguments </dev/null >"$dir/out" \
+        2>"$dir/err")
     local status=$?
     [ "$status" = 1 ] || { fail "$name: exit status $status, expected 1"; return; }
-    grep -qx 'corvo: cannot open a window: no display' "$dir/err" ||
-        fail "$name: the reason is not said"
+    # Only corvo's own line: no display driver looked for a display that was never named.
+    [ "$(cat "$dir/err")" = 'corvo: cannot open a window: no display' ] ||
+        fail "$name: the reason is not said alone: $(cat "$dir/err")"
 }
 
 refused "--window, no DISPLAY" --window -u DISPLAY

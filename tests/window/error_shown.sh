@@ -7,7 +7,7 @@
 # Usage: error_shown.sh CORVO
 set -u
 corvo=$(readlink -f "$1")
-for tool in Xvfb xdotool xwininfo import; do
+for tool in Xvfb xdpyinfo xdotool xwininfo import; do
     command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 shot=$PWD/error_shown.png
@@ -40,7 +40,7 @@ run() {
     mkdir -p "$dir/run/vododara.app"
     # The software renderer, with no OpenGL beneath it (its threads are not instrumented for
     # ThreadSanitizer).
-    (cd "$dir/run" && exec env -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy \
+    (cd "$dir/run" && exec env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR SDL_AUDIODRIVER=dummy \
         SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
         setsid "$corvo" </dev/null >"$dir/out" 2>"$dir/err") &
     XVFB_RUN_PID=$!
@@ -57,6 +57,8 @@ run() {
     done
     grep -qxE "corvo: Runtime error 021 at [0-9A-F]{4}:[0-9A-F]{4}\." "$dir/err" ||
         { fail "$name: standard error does not say the error"; return; }
+    # With no Wayland display named, nothing looked for one (its driver would complain here).
+    grep -q XDG_RUNTIME_DIR "$dir/err" && { fail "$name: a Wayland driver spoke"; return; }
     if [ -z "$(xwininfo -root -tree | awk '/"Corvo Application Generator"/')" ]; then
         fail "$name: the window closed with the error"
     elif [ "$dismiss" = key ]; then

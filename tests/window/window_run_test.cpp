@@ -80,7 +80,10 @@ class XServer {
                        "tcp", static_cast<char*>(nullptr));
                 _exit(127);
             }
-            for (int wait = 0; wait < 100 && !fs::exists(socket); ++wait) {
+            // Up once it answers a client, not once its socket is there: on a busy machine a
+            // client can go unanswered for a while after that.
+            const std::string query = "xdpyinfo -display " + name_ + " >/dev/null 2>&1";
+            for (int wait = 0; wait < 200 && std::system(query.c_str()) != 0; ++wait) {
                 int status = 0;
                 if (waitpid(pid_, &status, WNOHANG) == pid_) {
                     pid_ = -1;  // it did not start (no Xvfb, or the number was taken)

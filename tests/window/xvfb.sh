@@ -1,7 +1,8 @@
 # An X server of its own for the runs and pictures of the window, sourced by the scripts that
 # need one. xvfb_start DIR starts Xvfb (1024 x 768, so the window opens at 818 x 614) on a free
-# display and exports DISPLAY; at the exit the X server, the run in XVFB_RUN_PID (when set) and
-# DIR go. Returns 1 when no display came up.
+# display, exports DISPLAY and waits until the server answers a client (xdpyinfo); at the exit
+# the X server, the run in XVFB_RUN_PID (when set) and DIR go. Returns 1 when no display came up
+# or it never answered.
 XVFB_PID=
 XVFB_RUN_PID=
 xvfb_start() {
@@ -16,6 +17,13 @@ xvfb_start() {
     for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
     [ -s "$dir/display" ] || return 1
     export DISPLAY=":$(cat "$dir/display")"
+    # A display named is not yet one that answers: on a busy machine a client can go unanswered
+    # for a while after the server named it, so it counts as up once a client's query is answered.
+    for _ in $(seq 200); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 xvfb_stop() {

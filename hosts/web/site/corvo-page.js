@@ -339,9 +339,9 @@
   }
 
   // The screen's text for screen readers: the rows as text in a region the eye does not see,
-  // and spoken once a row has stayed as it is for a moment (a question once it is typed out, an
-  // answer's new characters as they are typed; a row that never settles, the credits line,
-  // never).
+  // each updated and spoken once it has stayed as it is for a moment (a question once it is
+  // typed out, an answer's new characters as they are typed; a row that never settles, the
+  // credits line, never, which also spares the page a layout 12.5 times a second).
   const mirror = {
     kSettleMs: 400,
     rows: document.getElementById('mirror-rows'),
@@ -367,15 +367,15 @@
         const line = text[row].trimEnd();
         if (line !== this.seen[row]) {
           this.seen[row] = line;
-          this.rows.children[row].textContent = line;
           unsettled = true;
           continue;
         }
         const said = this.said[row] ?? '';
         if (line === said) continue;
         this.said[row] = line;
+        this.rows.children[row].textContent = line;
         if (line.trim() === '') continue;
-        speech.push(said.trim() !== '' && line.startsWith(said) ? line.slice(said.length) : line);
+        speech.push((said.trim() !== '' && line.startsWith(said) ? line.slice(said.length) : line).trim());
       }
       if (speech.length > 0) this.spoken.textContent = speech.join('\n');
       if (unsettled) this.changed();
@@ -497,7 +497,7 @@
     playModule(bytes, rateHz, loop, pcSpeaker, volumes) {
       music.play(bytes, rateHz, loop, pcSpeaker, volumes);
     },
-    setVolumes(volumes) { music.post({volumes}); },
+    setVolumes(volumes) { music.setVolumes(volumes); },
     stopModule() { music.stop(); },
 
     // Never resolves: the ended program stays halted, its last screen on the canvas.
@@ -531,12 +531,17 @@
   };
 
   // The music: one AudioContext at the module's rate, started on the first key (browsers start
-  // audio only after a gesture). The worklet and its wasm are fetched only when music is chosen;
-  // the context is closed when the music stops.
+  // audio only after a gesture). The worklet and its wasm are fetched only when music is chosen.
+  // The context asks for a long output buffer (kOutputSeconds): the worklet then renders in
+  // bursts a few times a second instead of 40 times, and the browser's audio service wakes as
+  // seldom. The volume changes and the stop carry the time they were made and are heard a fixed
+  // delay later, each at its own sample; the context is closed once the stop has been heard.
+  const kOutputSeconds = 0.1;
   const music = {
     context: null,
     node: null,
     compiled: null,
+    delayMs: 0,
     available() { return 'AudioWorkletNode' in self && 'WebAssembly' in self; },
     post(message) { if (this.node) this.node.port.postMessage(message); },
     async play(bytes, rateHz, loop, pcSpeaker, volumes) {
@@ -544,7 +549,7 @@
         this.compiled ??= WebAssembly.compileStreaming(fetch('corvo-music.wasm'));
         if (!this.context || this.context.sampleRate !== rateHz) {
           this.context?.close();
-          this.context = new AudioContext({sampleRate: rateHz, latencyHint: 'playback'});
+          this.context = new AudioContext({sampleRate: rateHz, latencyHint: kOutputSeconds});
         }
         const context = this.context;
         await context.audioWorklet.addModule('corvo-music.js');
@@ -556,24 +561,32 @@
         });
         // A test asks for the first samples with corvoMusicRecord (a count of samples).
         this.node.port.onmessage = (event) => {
-          if (event.data.recorded) self.corvoMusicRecorded = event.data.recorded;
+          if (event.data.recorded) {
+            self.corvoMusicRecorded = event.data.recorded;
+            self.corvoMusicPlaced = event.data.placed;
+          }
         };
         this.node.connect(context.destination);
-        this.post({play: bytes, rateHz, loop, pcSpeaker, volumes, record: self.corvoMusicRecord ?? 0});
+        // Longer than a burst renders ahead: two output buffers.
+        this.delayMs = 2 * (context.baseLatency || kOutputSeconds) * 1000;
+        this.post({play: bytes, rateHz, loop, pcSpeaker, volumes, delayMs: this.delayMs,
+                   record: self.corvoMusicRecord ?? 0});
       } catch (error) {
         console.error('corvo: no music:', error);
       }
     },
+    setVolumes(volumes) { this.post({volumes, atMs: Date.now()}); },
     stop() {
-      if (this.node) {
-        this.post({stop: true});
-        this.node.disconnect();
-        this.node = null;
-      }
-      if (this.context) {
-        this.context.close().catch((error) => console.error('corvo: the sound stays open:', error));
-        this.context = null;
-      }
+      const {node, context} = this;
+      this.node = null;
+      this.context = null;
+      if (node) node.port.postMessage({stop: true, atMs: Date.now()});
+      if (!context) return;
+      const heardMs = this.delayMs + (context.outputLatency || 0) * 1000 + 100;
+      setTimeout(() => {
+        node?.disconnect();
+        context.close().catch((error) => console.error('corvo: the sound stays open:', error));
+      }, heardMs);
     },
     resume() {
       if (this.context && this.context.state === 'suspended') {
