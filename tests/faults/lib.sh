@@ -50,8 +50,14 @@ fault_expect_status() {
     [ "$status" = "$1" ] || e2e_fail "exit status $status, expected $1"
 }
 
+# The program's last bytes can still be on their way through tmux when its exit is seen: the pane
+# is given a few seconds to show them.
 fault_expect_pane_as_before() {
-    [ "$(e2e_capture)" = "$BEFORE" ] || e2e_fail "the pane does not show what it showed before"
+    local deadline=$((SECONDS + 5))
+    while [ "$(e2e_capture)" != "$BEFORE" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the pane does not show what it showed before"
+        sleep 0.1
+    done
 }
 
 # The pane's terminal has the settings it had before the program started: nothing left raw.

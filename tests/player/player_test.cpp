@@ -383,9 +383,9 @@ TEST_F(Player, EachDeviceIsHeardFadesToSilenceAndStops) {
 // The stop is heard where it was made, as every volume change is, one buffer after it: so the
 // exit's fade is heard to its last step, and only then the output ends. Through SDL's disk driver
 // at a device's own pace: silence (volume 0), then full volume, and 40 ms later StopMusic. The
-// capture holds those 40 ms of music (within 5 ms), then silence to its end (at least 50 ms of
-// it); a stop that cut the buffer short of its time keeps only what the last buffer before it
-// held.
+// capture holds those 40 ms of music (within 5 ms of the calls' own spans), then silence to its end
+// (at least 50 ms of it); a stop that cut the buffer short of its time keeps only what the last
+// buffer before it held.
 TEST_F(Player, TheStopIsHeardWhereItWasMade) {
     const fs::path capture = folder_.Path() / "stop.raw";
     const CaptureFormat format = CaptureInto(capture);
@@ -399,13 +399,21 @@ TEST_F(Player, TheStopIsHeardWhereItWasMade) {
     ASSERT_TRUE(WaitForCapture(capture, 2 * format.BytesPerSecond()));
     SetVolumes(0, 0, 0, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Each call is placed at some moment while it runs: the music heard lies between the
+    // shortest and the longest span the two calls allow, however busy the machine (a sanitizer's
+    // slow StopMusic included).
+    const auto beforeLoud = std::chrono::steady_clock::now();
     SetVolumes(255, 255, 255, 255);
-    const auto loud = std::chrono::steady_clock::now();
+    const auto afterLoud = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const auto beforeStop = std::chrono::steady_clock::now();
     StopMusic();
-    // As long as this thread took between the two, however busy the machine.
-    const double loudMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loud).count();
+    const auto afterStop = std::chrono::steady_clock::now();
+    const auto spanMs = [](auto from, auto to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    const double shortestMs = spanMs(afterLoud, beforeStop);
+    const double longestMs = spanMs(beforeLoud, afterStop);
     lifecycle::RunEndHooks();
 
     const std::vector<int16_t> samples = Samples(capture, format, 0, FileBytes(capture));
@@ -423,7 +431,9 @@ TEST_F(Player, TheStopIsHeardWhereItWasMade) {
     start += quiet;
     const double heardMs = static_cast<double>(end - start) / static_cast<double>(msFrames);
     EXPECT_GE(samples.size() - end, 50 * msFrames) << "the output ends without silence";
-    EXPECT_NEAR(heardMs, loudMs, 5.0) << "the music before the stop is not heard as long as it was";
+    // Within one 5 ms placement of the timeline on either side.
+    EXPECT_GE(heardMs, shortestMs - 5.0) << "the music before the stop is cut short";
+    EXPECT_LE(heardMs, longestMs + 5.0) << "the music goes on past the stop";
 }
 
 // The volumes' contract as the device hears it: volume v plays every channel at v/256 of the
