@@ -1,7 +1,8 @@
 // The terminal's signals and its giving back: the handlers only set flags and wake the main
 // thread through a pipe (a termination signal also interrupts whatever system call the main
-// thread waits in); a stop gives the user's settings back until the continue; the crash handlers
-// and the stop give the terminal back with async-signal-safe calls alone.
+// thread waits in); a stop gives the user's settings back until the continue, taken by the main
+// thread between frames; the crash handlers give the terminal back with async-signal-safe calls
+// alone.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
@@ -78,15 +79,21 @@ void OnContinue(int) {
     Wake();
 }
 
-// A stop request: the user's terminal comes back while stopped; OnContinue takes it again.
+// A stop request, taken by the main thread at its next wait (HandleSignals): stopped in the
+// middle of writing a frame, the rest of that frame would reach the user's screen after the
+// continue.
 void OnStop(int) {
-    const int savedErrno = errno;
+    gHandlers.stopRequested = 1;
+    Wake();
+}
+
+// The stop itself: the user's terminal comes back while stopped; the continue takes it again.
+void Stop() {
     if (gHandlers.ownsTerminal) {
         WriteAll(gHandlers.tty, gHandlers.restoreBytes, gHandlers.restoreLength);
         tcsetattr(gHandlers.tty, TCSADRAIN, &gHandlers.saved);
     }
     raise(SIGSTOP);
-    errno = savedErrno;
 }
 
 void OnCrash(int signalNumber) {
@@ -194,6 +201,10 @@ void EndIfTerminationRequested() {
 
 bool HandleSignals() {
     EndIfTerminationRequested();
+    if (gHandlers.stopRequested) {
+        gHandlers.stopRequested = 0;
+        Stop();
+    }
     bool redraw = false;
     if (gHandlers.continued) {
         gHandlers.continued = 0;

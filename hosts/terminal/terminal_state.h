@@ -38,6 +38,7 @@ struct HandlerState {
     volatile sig_atomic_t ownsTerminal = 0;
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t continued = 0;
+    volatile sig_atomic_t stopRequested = 0;
 };
 
 // The start-up query while its answers may still come.
