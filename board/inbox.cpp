@@ -14,6 +14,7 @@
 #include <span>
 
 #include "board/members.h"
+#include "board/sql.h"
 #include "board/upload.h"
 #include "reader/application.h"
 #include "reader/output.h"
@@ -21,48 +22,11 @@
 namespace corvo::board {
 namespace {
 
+using namespace sql;
+
 constexpr std::size_t kMaxHandleInName = 64;
 constexpr std::size_t kMaxReceiptBytes = 32;
 constexpr std::string_view kBearer = "Bearer ";
-
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) {
-        if (db) sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(statement_); }
-    explicit operator bool() const { return statement_ != nullptr; }
-    sqlite3_stmt* get() const { return statement_; }
-
-  private:
-    sqlite3_stmt* statement_ = nullptr;
-};
-
-std::string_view Text(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string_view(
-                      text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-                : std::string_view();
-}
-
-std::string_view Blob(sqlite3_stmt* statement, int column) {
-    const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, column));
-    return blob ? std::string_view(
-                      blob, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-                : std::string_view();
-}
-
-void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
-    sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 InboxAnswer Json(unsigned status, std::string body) {
     InboxAnswer answer;
@@ -147,13 +111,13 @@ InboxAnswer List(Storage& storage, const InboxRequest& request) {
         if (count++ > 0) body += ',';
         lastId = sqlite3_column_int64(select.get(), 0);
         body += "{\"receipt\":";
-        AppendJsonString(Text(select.get(), 1), body);
+        AppendJsonString(ColumnText(select.get(), 1), body);
         body += ",\"role\":";
-        AppendJsonString(Text(select.get(), 2), body);
+        AppendJsonString(ColumnText(select.get(), 2), body);
         body += ",\"handle\":";
-        AppendJsonString(Text(select.get(), 3), body);
+        AppendJsonString(ColumnText(select.get(), 3), body);
         body += ",\"name\":";
-        AppendJsonString(Text(select.get(), 4), body);
+        AppendJsonString(ColumnText(select.get(), 4), body);
         body += ",\"received\":\"" + IsoTime(sqlite3_column_int64(select.get(), 5)) + "\"";
         body += ",\"size\":" + std::to_string(sqlite3_column_int64(select.get(), 6));
         body += sqlite3_column_int(select.get(), 7) ? ",\"read\":true}" : ",\"read\":false}";
@@ -178,8 +142,8 @@ InboxAnswer File(Storage& storage, std::string_view receipt, std::string_view fo
         const int code = sqlite3_step(select.get());
         if (code == SQLITE_DONE) return Problem(404, "no application has this receipt");
         if (code != SQLITE_ROW) return Problem(500, "the application cannot be read");
-        handle = std::string(Text(select.get(), 0));
-        bytes = std::string(Blob(select.get(), 1));
+        handle = std::string(ColumnText(select.get(), 0));
+        bytes = std::string(ColumnBlob(select.get(), 1));
     }
     const std::string name = DownloadName(handle);
     InboxAnswer answer;
@@ -366,9 +330,9 @@ std::string ExportApplications(Storage& storage, const std::string& folder,
             sqlite3_bind_int64(select.get(), 1, sinceMs.value_or(INT64_MIN));
             int code = SQLITE_ROW;
             while (error.empty() && (code = sqlite3_step(select.get())) == SQLITE_ROW) {
-                error =
-                    WriteFileIn(directory, ExportName(Text(select.get(), 0), Text(select.get(), 1)),
-                                Blob(select.get(), 2));
+                error = WriteFileIn(
+                    directory, ExportName(ColumnText(select.get(), 0), ColumnText(select.get(), 1)),
+                    ColumnBlob(select.get(), 2));
                 if (error.empty()) ++written;
             }
             if (error.empty() && code != SQLITE_DONE) {

@@ -5,10 +5,13 @@
 #include <sodium.h>
 
 #include <array>
-#include <chrono>
+
+#include "board/sql.h"
 
 namespace corvo::board {
 namespace {
+
+using namespace sql;
 
 constexpr std::size_t kHashBytes = crypto_generichash_BYTES;  // 32
 using TokenHash = std::array<uint8_t, kHashBytes>;
@@ -20,34 +23,8 @@ TokenHash HashOf(std::string_view token) {
     return hash;
 }
 
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-// A statement prepared for one use and finalized with the scope.
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) {
-        if (db) sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(statement_); }
-    explicit operator bool() const { return statement_ != nullptr; }
-    sqlite3_stmt* get() const { return statement_; }
-
-  private:
-    sqlite3_stmt* statement_ = nullptr;
-};
-
 std::string DatabaseError(sqlite3* db, std::string_view what) {
     return std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "the database is closed");
-}
-
-void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
-    sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 }  // namespace

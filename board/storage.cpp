@@ -8,11 +8,14 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+
+#include "board/sql.h"
 
 namespace corvo::board {
 namespace {
+
+using namespace sql;
 
 // Each migration takes the schema from its index to its index + 1, inside one transaction that
 // also sets user_version. A new version of the schema is a new row at the end; rows already
@@ -60,46 +63,6 @@ std::string NewReceiptCode() {
     }
     return code;
 }
-
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string_view ColumnText(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string_view(
-                      text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-                : std::string_view();
-}
-
-std::string_view ColumnBlob(sqlite3_stmt* statement, int column) {
-    const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, column));
-    return blob ? std::string_view(
-                      blob, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-                : std::string_view();
-}
-
-int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
-    return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                               SQLITE_UTF8);
-}
-
-// Resets a statement and drops its bindings when it goes out of scope.
-class StatementUse {
-  public:
-    explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
-    StatementUse(const StatementUse&) = delete;
-    StatementUse& operator=(const StatementUse&) = delete;
-    ~StatementUse() {
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
-    }
-
-  private:
-    sqlite3_stmt* statement_;
-};
 
 bool IsFull(int code) { return (code & 0xff) == SQLITE_FULL; }
 
