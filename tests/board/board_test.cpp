@@ -24,25 +24,12 @@ using testing::Exchange;
 using testing::HttpResponse;
 using testing::JsonField;
 using testing::ReadFileBytes;
+using testing::TempFolder;
 namespace fs = std::filesystem;
 
 const std::string kFixtures = CORVO_FIXTURES;
 
 std::string Fixture(const std::string& name) { return ReadFileBytes(kFixtures + "/" + name); }
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "corvo-board-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::string path;
-};
 
 std::vector<StoredApplication> StoredIn(const std::string& folder) {
     Storage storage;

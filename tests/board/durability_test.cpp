@@ -21,7 +21,7 @@ using testing::BoardProcess;
 using testing::Exchange;
 using testing::HttpResponse;
 using testing::JsonField;
-namespace fs = std::filesystem;
+using testing::TempFolder;
 
 constexpr int kClients = 50;
 constexpr int kUploadsPerClient = 20;
@@ -40,8 +40,8 @@ std::string Application(const std::string& fixture, int number) {
 }
 
 TEST(BoardDurability, EveryAnsweredUploadSurvivesSigkillOnce) {
-    std::string pattern = (fs::temp_directory_path() / "corvo-board-durability-XXXXXX").string();
-    const std::string data = mkdtemp(pattern.data());
+    const TempFolder folder;
+    const std::string& data = folder.path;
     const std::string fixture = testing::ReadFileBytes(std::string(CORVO_FIXTURES) + "/artist.app");
     const std::vector<std::string> arguments = {"--data",
                                                 data,
@@ -120,8 +120,6 @@ TEST(BoardDurability, EveryAnsweredUploadSurvivesSigkillOnce) {
         EXPECT_EQ(row.receipt.code, receipts[number]) << number;
     }
     for (int number = 0; number < kUploads; ++number) EXPECT_EQ(seen[number], 1) << number;
-    std::error_code ignored;
-    fs::remove_all(data, ignored);
 }
 
 }  // namespace

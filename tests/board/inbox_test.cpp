@@ -31,24 +31,12 @@ using testing::Exchange;
 using testing::HttpResponse;
 using testing::JsonField;
 using testing::ReadFileBytes;
+using testing::TempFolder;
 namespace fs = std::filesystem;
 
 const std::string kFixtures = CORVO_FIXTURES;
 
 std::string Fixture(const std::string& name) { return ReadFileBytes(kFixtures + "/" + name); }
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "corvo-inbox-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::string path;
-};
 
 struct Ran {
     int status = -1;  // the exit status; -1 when it did not end within the time
