@@ -31,7 +31,7 @@ run_packages=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev libx11
 packages=("${run_packages[@]}" libgtest-dev tmux xmp openmpt123 clang
           libclang-rt-14-dev dpkg-dev man-db clang-format
           desktop-file-utils git xvfb xauth imagemagick x11-utils xdotool
-          debhelper lintian devscripts appstream mandoc librsvg2-bin mmdebstrap curl sqlite3)
+          debhelper lintian devscripts appstream mandoc librsvg2-bin mmdebstrap curl sqlite3 openssl)
 # The browser tests' driver, from npm (no browser download: it drives Debian's Chromium).
 playwright_version=1.65.1
 # CORVO_JOBS caps the build and test parallelism on a shared machine.
