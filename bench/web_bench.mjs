@@ -1,11 +1,12 @@
 // The browser page's figures, as rows of the README's benchmark table: the bytes a first visit
 // transfers (each file gzipped, as a web server sends it) up to the menu with "No sound" chosen,
 // the time from the page's start to the program's first frame (median of runs), and the CPU of
-// the whole browser (every process it started: renderers, GPU, audio and network services)
-// while the program waits at the menu with the music playing, beside a bare page that puts one
-// changed row of the same canvas on the screen as often as the credits line scrolls (Chromium's
-// own cost of showing a canvas change, 12.5 times a second). The two are measured in turns
-// (--rounds of --seconds each), each in a browser of its own, so both see the same machine.
+// the whole browser (every thread of every process it started: renderers, GPU, audio and
+// network services, counted in the scheduler's nanoseconds) while the program waits at the menu
+// with the music playing, beside a bare page that puts one changed row of an ordinary canvas on
+// the screen as often as the credits line scrolls (Chromium's own cost of showing a canvas
+// change, 12.5 times a second). The two are measured in turns (--rounds of --seconds each), each
+// in a browser of its own, so both see the same machine; each turn's pair goes to stderr.
 // Usage: node bench/web_bench.mjs --site build-web/site --npm .cache/web/npm/node_modules
 //        [--seconds 20] [--rounds 3] [--runs 5] [--device h (p: no sound)]
 import fs from 'node:fs';
