@@ -4,6 +4,7 @@
 #include "reader/application.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <utility>
@@ -106,16 +107,26 @@ constexpr std::array<KeyName, 128> kControlNames = MakeControlNames();
 
 constexpr uint8_t kBlank = ' ';
 
-// An extended key by its name, or by its scan code when it has none: "<Key 140>".
-void AppendExtendedKeyName(uint8_t scanCode, std::string& text) {
-    const std::string_view name = kScanCodeNames[scanCode].View();
-    if (!name.empty()) {
-        text += name;
-        return;
+// What a cell that holds no extended key shows: its glyph in UTF-8, or a control code's quiet
+// form.
+constexpr std::array<KeyName, 256> MakeCellTexts() {
+    std::array<KeyName, 256> texts{};
+    for (int glyph = 0; glyph < 256; ++glyph) {
+        const auto code = static_cast<std::size_t>(glyph);
+        if (glyph < 32 || glyph == 127) {
+            texts[code] = kControlNames[code];
+        } else {
+            texts[code] = MakeKeyName("", cp437::kUtf8Glyphs[code].View(), "");
+        }
     }
-    text += "<Key ";
-    text += std::to_string(scanCode);
-    text += '>';
+    return texts;
+}
+constexpr std::array<KeyName, 256> kCellTexts = MakeCellTexts();
+
+// An extended key by its name, or by its scan code when it has none: "<Key 140>".
+KeyName ExtendedKeyName(uint8_t scanCode) {
+    if (kScanCodeNames[scanCode].length > 0) return kScanCodeNames[scanCode];
+    return MakeKeyName("<Key ", std::to_string(scanCode), ">");
 }
 
 // A printable ASCII key shows as itself, so an answer of such keys reads as its keys.
@@ -128,6 +139,15 @@ constexpr bool PlainKeysShowAsThemselves() {
 }
 static_assert(PlainKeysShowAsThemselves());
 
+// The UTF-8 of a glyph of code page 437 takes at most three bytes.
+constexpr bool GlyphsTakeThreeBytesAtMost() {
+    for (const cp437::Utf8Glyph& glyph : cp437::kUtf8Glyphs) {
+        if (glyph.length > 3) return false;
+    }
+    return true;
+}
+static_assert(GlyphsTakeThreeBytesAtMost());
+
 // The rows of the screen that one answer writes on, starting blank.
 class AnswerModel {
   public:
@@ -136,11 +156,14 @@ class AnswerModel {
     // Blanks what the last answer wrote (its rows, or the whole screen after a scroll may have
     // moved them), so each answer starts on a blank screen.
     void Start(uint8_t row) {
-        if (lowestRow_ == kRows) {
+        if (!written_) {
+            // Nothing was echoed since the screen was last blanked.
+        } else if (lowestRow_ == kRows) {
             BlankRows(1, kRows);
-        } else if (startRow_ > 0) {
+        } else {
             BlankRows(startRow_, lowestRow_);
         }
+        written_ = false;
         model_.cursorColumn = kTextColumn;
         model_.cursorRow = row;
         startRow_ = row;
@@ -152,6 +175,16 @@ class AnswerModel {
         // A character is written where the cursor stands, so no cell right of the cursor's
         // rightmost place holds one (a scroll moves rows, never columns).
         rightmostColumn_ = std::max<int>(rightmostColumn_, model_.cursorColumn);
+        written_ = true;
+        if (PutsGlyph(character) && model_.cursorColumn < kColumns) {
+            // WriteCharacter's rule for a glyph left of the row's end, taken here for the most
+            // common echo: the glyph in the cell, the cursor one column right.
+            const int offset = CellOffset(model_.cursorColumn, model_.cursorRow);
+            model_.cells[offset] = character;
+            model_.cells[offset + 1] = mark;
+            ++model_.cursorColumn;
+            return;
+        }
         model_.attribute = mark;
         WriteCharacter(model_, character);  // the bell rings only on the applicant's machine
         lowestRow_ = std::max<int>(lowestRow_, model_.cursorRow);
@@ -185,13 +218,18 @@ class AnswerModel {
                     break;
                 }
             }
+            // The row's cells gathered here, each cell's whole text copied and the cursor moved
+            // by its length, then added to the text at once.
+            std::array<char, kColumns * sizeof(KeyName::text)> cells;
+            char* at = cells.data();
             for (int column = begin; column <= end; ++column) {
                 if (skipNext) {
                     skipNext = false;
                     continue;
                 }
-                skipNext = AppendCell(column, row, text);
+                skipNext = PutCell(column, row, at);
             }
+            text.append(cells.data(), at);
         }
     }
 
@@ -213,30 +251,36 @@ class AnswerModel {
         return 0;
     }
 
-    // Appends one cell's text; true when the next cell (the extended key's scan code) is part of
-    // it and must be skipped.
-    bool AppendCell(int column, int row, std::string& text) const {
+    static constexpr bool PutsGlyph(uint8_t character) {
+        return character != 7 && character != 8 && character != 10 && character != 13;
+    }
+
+    // Puts one cell's text at `at`, which has room for a whole KeyName, and moves `at` past it;
+    // true when the next cell (the extended key's scan code) is part of it and must be skipped.
+    bool PutCell(int column, int row, char*& at) const {
         const uint8_t glyph = Glyph(column, row);
         if (glyph == keycodes::kExtended) {
             const int nextColumn = column < kColumns ? column + 1 : 1;
             const int nextRow = column < kColumns ? row : row + 1;
             if (nextRow <= kRows && Mark(nextColumn, nextRow) == kScanCodeMark) {
-                AppendExtendedKeyName(Glyph(nextColumn, nextRow), text);
+                Put(ExtendedKeyName(Glyph(nextColumn, nextRow)), at);
                 return true;
             }
         }
-        if (glyph < 32 || glyph == 127) {
-            text += kControlNames[glyph].View();
-        } else {
-            text += cp437::kUtf8Glyphs[glyph].View();
-        }
+        Put(kCellTexts[glyph], at);
         return false;
+    }
+
+    static void Put(const KeyName& shown, char*& at) {
+        std::memcpy(at, shown.text.data(), shown.text.size());
+        at += shown.length;
     }
 
     DisplayModel model_{};
     int startRow_ = 0;
     int lowestRow_ = 0;
     int rightmostColumn_ = 0;  // the cursor's rightmost column in this answer
+    bool written_ = false;     // an echo since the screen was last blanked
 };
 
 enum class Match : uint8_t { kYes, kEnded, kNo };
@@ -261,12 +305,14 @@ class Reader {
     }
 
   private:
+    // Takes the text if the bytes at at_ begin with it; else kEnded when the bytes that are
+    // left begin it, kNo when they differ (at_ left where it was in both).
     Match Expect(std::string_view text) {
-        for (char c : text) {
-            if (at_ == bytes_.size()) return Match::kEnded;
-            if (bytes_[at_] != static_cast<uint8_t>(c)) return Match::kNo;
-            ++at_;
-        }
+        const std::size_t left = bytes_.size() - at_;
+        const std::size_t compared = std::min(left, text.size());
+        if (std::memcmp(bytes_.data() + at_, text.data(), compared) != 0) return Match::kNo;
+        if (compared < text.size()) return Match::kEnded;
+        at_ += text.size();
         return Match::kYes;
     }
 
@@ -368,19 +414,21 @@ class Reader {
         return ReadLineEnd(script, index, answer);
     }
 
-    static constexpr bool IsPlainKey(uint8_t key) { return key >= 32 && key < 127; }
+    // A key whose echo puts its glyph in the next cell and does nothing else: every byte but
+    // the control codes and Delete (code page 437 has a glyph for each of 128 to 255).
+    static constexpr bool IsGlyphKey(uint8_t key) { return key >= 32 && key != 127; }
 
-    // An answer of printable keys alone that ends with Enter or at the count's limit never
-    // leaves its row (the limit's last key stands left of the row's end): its text is its keys
-    // less the blanks at its end, taken as they are instead of replayed cell by cell. False,
+    // An answer of glyph keys alone that ends with Enter or at the count's limit never leaves
+    // its row (the limit's last key stands left of the row's end): its text is its keys' glyphs
+    // less the blanks at its end, taken from the keys instead of replayed cell by cell. False,
     // with nothing taken, for any other answer.
     bool TakePlainAnswer(Answer& answer) {
         constexpr auto kLimit = static_cast<std::size_t>(kAnswerCountLimit);
         static_assert(kTextColumn + kAnswerCountLimit - 1 <= kColumns);
+        const uint8_t* keysAt = bytes_.data() + at_;
+        const std::size_t most = std::min(kLimit, bytes_.size() - at_);
         std::size_t count = 0;
-        while (count < kLimit && at_ + count < bytes_.size() && IsPlainKey(bytes_[at_ + count])) {
-            ++count;
-        }
+        while (count < most && IsGlyphKey(keysAt[count])) ++count;
         const bool enter = count < kLimit;
         if (enter && (at_ + count == bytes_.size() || bytes_[at_ + count] != keycodes::kEnter)) {
             return false;
@@ -415,13 +463,30 @@ class Reader {
         answer.keysEnd = static_cast<uint32_t>(app_.keys.size());
         answer.textBegin = static_cast<uint32_t>(app_.texts.size());
         if (plainText_) {
-            app_.texts.append(plainText_->begin(), plainText_->end());
+            AppendGlyphs(*plainText_, app_.texts);
             plainText_.reset();
         } else {
             model_.AppendText(app_.texts);
         }
         answer.textEnd = static_cast<uint32_t>(app_.texts.size());
         ++app_.answerCount;
+    }
+
+    // The keys' glyphs as text: printable ASCII as itself, 128 to 255 in UTF-8.
+    static void AppendGlyphs(std::span<const uint8_t> keys, std::string& text) {
+        constexpr std::size_t kMostGlyphBytes = 3;
+        std::array<char, kAnswerCountLimit * kMostGlyphBytes> glyphs;
+        char* at = glyphs.data();
+        for (const uint8_t key : keys) {
+            if (key < 128) {
+                *at++ = static_cast<char>(key);
+            } else {
+                const std::string_view glyph = cp437::kUtf8Glyphs[key].View();
+                std::memcpy(at, glyph.data(), glyph.size());
+                at += glyph.size();
+            }
+        }
+        text.append(glyphs.data(), at);
     }
 
     bool EndCutShort(Answer& answer, std::string where) {
@@ -437,10 +502,12 @@ class Reader {
     // The text of the answer TakePlainAnswer took, until it is appended.
     std::optional<std::span<const uint8_t>> plainText_;
     // One model for every file a thread reads: each answer blanks only what the last one wrote.
-    static thread_local AnswerModel model_;
+    static AnswerModel& ThreadModel() {
+        static thread_local AnswerModel model;
+        return model;
+    }
+    AnswerModel& model_ = ThreadModel();
 };
-
-thread_local AnswerModel Reader::model_;
 
 }  // namespace
 
