@@ -148,6 +148,33 @@ constexpr bool GlyphsTakeThreeBytesAtMost() {
 }
 static_assert(GlyphsTakeThreeBytesAtMost());
 
+// A key whose echo puts its glyph in the next cell and does nothing else: every byte but the
+// control codes and Delete (code page 437 has a glyph for each of 128 to 255).
+constexpr bool IsGlyphKey(uint8_t key) { return key >= 32 && key != 127; }
+
+// By the answer-entry rules, a glyph key's keystroke is its echo and its record, and it ends the
+// answer only when it brings the count to the limit, whatever the count before it (Backspaces
+// can take the count below 0): the replay takes such a key without its list of effects.
+constexpr bool GlyphKeysEchoAndRecordAlone() {
+    for (int before = -2 * kAnswerCountLimit; before < kAnswerCountLimit; ++before) {
+        for (int code = 0; code < 256; ++code) {
+            const auto key = static_cast<uint8_t>(code);
+            if (!IsGlyphKey(key)) continue;
+            AnswerEntry entry{static_cast<int16_t>(before)};
+            const Keystroke keystroke = TakeKeystroke(entry, key);
+            const auto effects = keystroke.Effects();
+            if (effects.size() != 2 || effects[0].kind != EntryEffect::kEcho ||
+                effects[0].byte != key || effects[1].kind != EntryEffect::kRecord ||
+                effects[1].byte != key || entry.count != before + 1 ||
+                keystroke.endsAnswer != (entry.count == kAnswerCountLimit)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(GlyphKeysEchoAndRecordAlone());
+
 // The rows of the screen that one answer writes on, starting blank.
 class AnswerModel {
   public:
@@ -361,7 +388,7 @@ class Reader {
     bool ReadAnswer(const ScriptAnswer& script, int index) {
         const std::size_t labelAt = at_;
         Match match = Expect(script.label);
-        if (match == Match::kYes && script.lineEndAfterLabel) match = Expect(kAnswerLineEnd);
+        if (match == Match::kYes && script.lineEndAfterLabel) match = ExpectLineEnd();
         if (match == Match::kEnded) {
             CutShort("before " + Named(script, index));
             return false;
@@ -383,9 +410,17 @@ class Reader {
             if (at_ == bytes_.size()) return EndCutShort(answer, "in " + Named(script, index));
             const uint8_t key = bytes_[at_++];
             app_.keys.push_back(key);
-            const Keystroke keystroke = TakeKeystroke(entry, key);
             uint8_t mark = afterLead ? kScanCodeMark : kPlainMark;
             afterLead = key == keycodes::kExtended && !afterLead;
+            if (IsGlyphKey(key)) {  // its echo and its record (GlyphKeysEchoAndRecordAlone)
+                model_.Echo(key, mark);
+                if (++entry.count == kAnswerCountLimit) {
+                    answer.end = AnswerEnd::kLimit;
+                    break;
+                }
+                continue;
+            }
+            const Keystroke keystroke = TakeKeystroke(entry, key);
             bool keyRecord = true;
             for (const EntryEffect& effect : keystroke.Effects()) {
                 if (effect.kind == EntryEffect::kEcho) {
@@ -414,10 +449,6 @@ class Reader {
         return ReadLineEnd(script, index, answer);
     }
 
-    // A key whose echo puts its glyph in the next cell and does nothing else: every byte but
-    // the control codes and Delete (code page 437 has a glyph for each of 128 to 255).
-    static constexpr bool IsGlyphKey(uint8_t key) { return key >= 32 && key != 127; }
-
     // An answer of glyph keys alone that ends with Enter or at the count's limit never leaves
     // its row (the limit's last key stands left of the row's end): its text is its keys' glyphs
     // less the blanks at its end, taken from the keys instead of replayed cell by cell. False,
@@ -428,7 +459,8 @@ class Reader {
         const uint8_t* keysAt = bytes_.data() + at_;
         const std::size_t most = std::min(kLimit, bytes_.size() - at_);
         std::size_t count = 0;
-        while (count < most && IsGlyphKey(keysAt[count])) ++count;
+        uint8_t bits = 0;  // the bits of the keys together: the top one set by 128 to 255
+        while (count < most && IsGlyphKey(keysAt[count])) bits |= keysAt[count++];
         const bool enter = count < kLimit;
         if (enter && (at_ + count == bytes_.size() || bytes_[at_ + count] != keycodes::kEnter)) {
             return false;
@@ -438,14 +470,26 @@ class Reader {
         std::size_t shown = count;
         while (shown > 0 && keys[shown - 1] == kBlank) --shown;
         plainText_ = keys.first(shown);
+        plainAscii_ = bits < 128;
         at_ += keys.size();
         answer.end = enter ? AnswerEnd::kEnter : AnswerEnd::kLimit;
         return true;
     }
 
+    // Expect(kAnswerLineEnd) without the call for the common case, the whole line end there.
+    Match ExpectLineEnd() {
+        static_assert(kAnswerLineEnd.size() == 2);
+        if (bytes_.size() - at_ >= 2 && bytes_[at_] == kAnswerLineEnd[0] &&
+            bytes_[at_ + 1] == kAnswerLineEnd[1]) {
+            at_ += 2;
+            return Match::kYes;
+        }
+        return Expect(kAnswerLineEnd);
+    }
+
     bool ReadLineEnd(const ScriptAnswer& script, int index, Answer& answer) {
         const std::size_t lineEndAt = at_;
-        const Match match = Expect(kAnswerLineEnd);
+        const Match match = ExpectLineEnd();
         if (match == Match::kNo) {
             NotAnswerFile("no line end after " + Named(script, index) + " at byte " +
                           std::to_string(lineEndAt));
@@ -462,7 +506,12 @@ class Reader {
     void FinishAnswer(Answer& answer) {
         answer.keysEnd = static_cast<uint32_t>(app_.keys.size());
         answer.textBegin = static_cast<uint32_t>(app_.texts.size());
-        if (plainText_) {
+        if (plainText_ && plainAscii_) {
+            // Printable ASCII shows as itself.
+            app_.texts.append(reinterpret_cast<const char*>(plainText_->data()),
+                              plainText_->size());
+            plainText_.reset();
+        } else if (plainText_) {
             AppendGlyphs(*plainText_, app_.texts);
             plainText_.reset();
         } else {
@@ -501,6 +550,7 @@ class Reader {
     std::size_t at_ = 0;
     // The text of the answer TakePlainAnswer took, until it is appended.
     std::optional<std::span<const uint8_t>> plainText_;
+    bool plainAscii_ = false;  // no key of plainText_ above 127
     // One model for every file a thread reads: each answer blanks only what the last one wrote.
     static AnswerModel& ThreadModel() {
         static thread_local AnswerModel model;
