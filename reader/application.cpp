@@ -139,15 +139,6 @@ constexpr bool PlainKeysShowAsThemselves() {
 }
 static_assert(PlainKeysShowAsThemselves());
 
-// The UTF-8 of a glyph of code page 437 takes at most three bytes.
-constexpr bool GlyphsTakeThreeBytesAtMost() {
-    for (const cp437::Utf8Glyph& glyph : cp437::kUtf8Glyphs) {
-        if (glyph.length > 3) return false;
-    }
-    return true;
-}
-static_assert(GlyphsTakeThreeBytesAtMost());
-
 // A key whose echo puts its glyph in the next cell and does nothing else: every byte but the
 // control codes and Delete (code page 437 has a glyph for each of 128 to 255).
 constexpr bool IsGlyphKey(uint8_t key) { return key >= 32 && key != 127; }
@@ -174,6 +165,90 @@ constexpr bool GlyphKeysEchoAndRecordAlone() {
     return true;
 }
 static_assert(GlyphKeysEchoAndRecordAlone());
+
+// What a byte does in an answer read as one line (Reader::TakeLineAnswer).
+enum class LineKey : uint8_t {
+    kCell,       // takes the next cell: a glyph key, or a control code shown in caret form or by
+                 // name (Tab, Esc, ^C, Delete)
+    kBackspace,  // erases the cell before the cursor
+    kEnter,      // ends the answer
+    kOther,      // the extended keys' 0 (its cell goes with the next), the bell, the line feed
+};
+constexpr LineKey LineKeyOf(uint8_t key) {
+    switch (key) {
+        case keycodes::kBackspace:
+            return LineKey::kBackspace;
+        case keycodes::kEnter:
+            return LineKey::kEnter;
+        case keycodes::kExtended:
+        case 7:
+        case 10:
+            return LineKey::kOther;
+        default:
+            return LineKey::kCell;
+    }
+}
+
+constexpr bool IsEffect(const EntryEffect& effect, EntryEffect::Kind kind, uint8_t byte) {
+    return effect.kind == kind && effect.byte == byte;
+}
+
+// By the answer-entry rules, while the count stands below the limit: a key that takes a cell is
+// its echo and its record (and Esc's write-out), one up on the count, and it ends the answer at
+// the limit; a Backspace on a count above 0 echoes a step back, a blank and a step back (which
+// blanks the cell before the cursor and leaves the cursor there) with the 32, 8 recorded after
+// it, one down on the count; Enter is its echo (the cursor to column 1) and its record and ends
+// the answer. TakeLineAnswer reads the keys so.
+constexpr bool LineKeysActAsTheLaneTakesThem() {
+    using E = EntryEffect;
+    for (int before = 0; before < kAnswerCountLimit; ++before) {
+        for (int code = 0; code < 256; ++code) {
+            const auto key = static_cast<uint8_t>(code);
+            AnswerEntry entry{static_cast<int16_t>(before)};
+            const Keystroke keystroke = TakeKeystroke(entry, key);
+            const auto effects = keystroke.Effects();
+            bool acts = true;
+            switch (LineKeyOf(key)) {
+                case LineKey::kCell:
+                    acts = effects.size() == (key == keycodes::kEsc ? 3u : 2u) &&
+                           IsEffect(effects[0], E::kEcho, key) &&
+                           IsEffect(effects[1], E::kRecord, key) &&
+                           (effects.size() == 2 || IsEffect(effects[2], E::kWriteOut, 0)) &&
+                           entry.count == before + 1 &&
+                           keystroke.endsAnswer == (entry.count == kAnswerCountLimit);
+                    break;
+                case LineKey::kBackspace:
+                    acts = before == 0 ||
+                           (effects.size() == 6 && IsEffect(effects[0], E::kEcho, key) &&
+                            IsEffect(effects[1], E::kRecord, key) &&
+                            IsEffect(effects[2], E::kEcho, ' ') &&
+                            IsEffect(effects[3], E::kEcho, key) &&
+                            IsEffect(effects[4], E::kRecord, ' ') &&
+                            IsEffect(effects[5], E::kRecord, key) && entry.count == before - 1 &&
+                            !keystroke.endsAnswer);
+                    break;
+                case LineKey::kEnter:
+                    acts = effects.size() == 2 && IsEffect(effects[0], E::kEcho, key) &&
+                           IsEffect(effects[1], E::kRecord, key) && keystroke.endsAnswer;
+                    break;
+                case LineKey::kOther:
+                    break;
+            }
+            if (!acts) return false;
+        }
+    }
+    return true;
+}
+static_assert(LineKeysActAsTheLaneTakesThem());
+
+constexpr std::array<LineKey, 256> MakeLineKeys() {
+    std::array<LineKey, 256> keys{};
+    for (int key = 0; key < 256; ++key) {
+        keys[static_cast<std::size_t>(key)] = LineKeyOf(static_cast<uint8_t>(key));
+    }
+    return keys;
+}
+constexpr std::array<LineKey, 256> kLineKeys = MakeLineKeys();
 
 // The rows of the screen that one answer writes on, starting blank.
 class AnswerModel {
@@ -402,8 +477,7 @@ class Reader {
         Answer& answer = app_.answers[static_cast<std::size_t>(index)];
         answer.keysBegin = static_cast<uint32_t>(app_.keys.size());
         model_.Start(script.row);
-        if (script.row < kRows && TakePlainAnswer(answer))
-            return ReadLineEnd(script, index, answer);
+        if (script.row < kRows && TakeLineAnswer(answer)) return ReadLineEnd(script, index, answer);
         AnswerEntry entry;
         bool afterLead = false;
         for (;;) {
@@ -449,30 +523,55 @@ class Reader {
         return ReadLineEnd(script, index, answer);
     }
 
-    // An answer of glyph keys alone that ends with Enter or at the count's limit never leaves
-    // its row (the limit's last key stands left of the row's end): its text is its keys' glyphs
-    // less the blanks at its end, taken from the keys instead of replayed cell by cell. False,
-    // with nothing taken, for any other answer.
-    bool TakePlainAnswer(Answer& answer) {
+    // An answer of keys that take a cell each and of Backspaces that erase one (never on an
+    // empty answer), ending with Enter or at the count's limit, stays on its row as a line typed
+    // from column 13 (the limit's last key stands left of the row's end): its text is the line's
+    // cells less the blanks at their end, read from its keys instead of replayed cell by cell.
+    // False, with nothing taken, for any other answer.
+    bool TakeLineAnswer(Answer& answer) {
         constexpr auto kLimit = static_cast<std::size_t>(kAnswerCountLimit);
         static_assert(kTextColumn + kAnswerCountLimit - 1 <= kColumns);
-        const uint8_t* keysAt = bytes_.data() + at_;
-        const std::size_t most = std::min(kLimit, bytes_.size() - at_);
-        std::size_t count = 0;
-        uint8_t bits = 0;  // the bits of the keys together: the top one set by 128 to 255
-        while (count < most && IsGlyphKey(keysAt[count])) bits |= keysAt[count++];
-        const bool enter = count < kLimit;
-        if (enter && (at_ + count == bytes_.size() || bytes_[at_ + count] != keycodes::kEnter)) {
-            return false;
+        const std::size_t keysBefore = app_.keys.size();
+        const uint8_t* bytes = bytes_.data();
+        std::size_t at = at_;
+        std::size_t run = at;  // the first key not yet added to app_.keys
+        std::size_t length = 0;
+        bool ascii = true;  // no key but printable ASCII
+        AnswerEnd end = AnswerEnd::kEnter;
+        for (;;) {
+            if (at == bytes_.size()) {
+                app_.keys.resize(keysBefore);
+                return false;
+            }
+            const uint8_t key = bytes[at++];
+            const LineKey kind = kLineKeys[key];
+            if (kind == LineKey::kCell) {
+                line_[length++] = key;
+                ascii = ascii && key >= 32 && key < 127;
+                if (length == kLimit) {
+                    end = AnswerEnd::kLimit;
+                    break;
+                }
+            } else if (kind == LineKey::kBackspace && length > 0 && bytes_.size() - at >= 2 &&
+                       bytes[at] == kBlank && bytes[at + 1] == keycodes::kBackspace) {
+                app_.keys.insert(app_.keys.end(), bytes + run, bytes + at);  // with the Backspace
+                at += 2;  // the 32, 8 recorded after it
+                run = at;
+                --length;
+            } else if (kind == LineKey::kEnter) {
+                break;
+            } else {
+                app_.keys.resize(keysBefore);
+                return false;
+            }
         }
-        const auto keys = bytes_.subspan(at_, count + (enter ? 1 : 0));
-        app_.keys.insert(app_.keys.end(), keys.begin(), keys.end());
-        std::size_t shown = count;
-        while (shown > 0 && keys[shown - 1] == kBlank) --shown;
-        plainText_ = keys.first(shown);
-        plainAscii_ = bits < 128;
-        at_ += keys.size();
-        answer.end = enter ? AnswerEnd::kEnter : AnswerEnd::kLimit;
+        app_.keys.insert(app_.keys.end(), bytes + run, bytes + at);
+        while (length > 0 && line_[length - 1] == kBlank) --length;
+        lineShown_ = length;
+        lineAscii_ = ascii;
+        lineTaken_ = true;
+        at_ = at;
+        answer.end = end;
         return true;
     }
 
@@ -506,14 +605,13 @@ class Reader {
     void FinishAnswer(Answer& answer) {
         answer.keysEnd = static_cast<uint32_t>(app_.keys.size());
         answer.textBegin = static_cast<uint32_t>(app_.texts.size());
-        if (plainText_ && plainAscii_) {
+        if (lineTaken_ && lineAscii_) {
             // Printable ASCII shows as itself.
-            app_.texts.append(reinterpret_cast<const char*>(plainText_->data()),
-                              plainText_->size());
-            plainText_.reset();
-        } else if (plainText_) {
-            AppendGlyphs(*plainText_, app_.texts);
-            plainText_.reset();
+            app_.texts.append(reinterpret_cast<const char*>(line_.data()), lineShown_);
+            lineTaken_ = false;
+        } else if (lineTaken_) {
+            AppendCells(std::span(line_).first(lineShown_), app_.texts);
+            lineTaken_ = false;
         } else {
             model_.AppendText(app_.texts);
         }
@@ -521,21 +619,16 @@ class Reader {
         ++app_.answerCount;
     }
 
-    // The keys' glyphs as text: printable ASCII as itself, 128 to 255 in UTF-8.
-    static void AppendGlyphs(std::span<const uint8_t> keys, std::string& text) {
-        constexpr std::size_t kMostGlyphBytes = 3;
-        std::array<char, kAnswerCountLimit * kMostGlyphBytes> glyphs;
-        char* at = glyphs.data();
-        for (const uint8_t key : keys) {
-            if (key < 128) {
-                *at++ = static_cast<char>(key);
-            } else {
-                const std::string_view glyph = cp437::kUtf8Glyphs[key].View();
-                std::memcpy(at, glyph.data(), glyph.size());
-                at += glyph.size();
-            }
+    // The cells' texts, none of them an extended key.
+    static void AppendCells(std::span<const uint8_t> cells, std::string& text) {
+        std::array<char, kAnswerCountLimit * sizeof(KeyName::text)> shown;
+        char* at = shown.data();
+        for (const uint8_t cell : cells) {
+            const KeyName& name = kCellTexts[cell];
+            std::memcpy(at, name.text.data(), name.text.size());
+            at += name.length;
         }
-        text.append(glyphs.data(), at);
+        text.append(shown.data(), at);
     }
 
     bool EndCutShort(Answer& answer, std::string where) {
@@ -548,9 +641,11 @@ class Reader {
     std::span<const uint8_t> bytes_;
     Application& app_;
     std::size_t at_ = 0;
-    // The text of the answer TakePlainAnswer took, until it is appended.
-    std::optional<std::span<const uint8_t>> plainText_;
-    bool plainAscii_ = false;  // no key of plainText_ above 127
+    // The line of the answer TakeLineAnswer took, until its text is appended.
+    std::array<uint8_t, kAnswerCountLimit> line_{};
+    std::size_t lineShown_ = 0;  // its cells up to the last one not blank
+    bool lineAscii_ = false;     // its keys all printable ASCII
+    bool lineTaken_ = false;
     // One model for every file a thread reads: each answer blanks only what the last one wrote.
     static AnswerModel& ThreadModel() {
         static thread_local AnswerModel model;
