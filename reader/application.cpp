@@ -143,28 +143,56 @@ static_assert(PlainKeysShowAsThemselves());
 // control codes and Delete (code page 437 has a glyph for each of 128 to 255).
 constexpr bool IsGlyphKey(uint8_t key) { return key >= 32 && key != 127; }
 
-// By the answer-entry rules, a glyph key's keystroke is its echo and its record, and it ends the
-// answer only when it brings the count to the limit, whatever the count before it (Backspaces
-// can take the count below 0): the replay takes such a key without its list of effects.
-constexpr bool GlyphKeysEchoAndRecordAlone() {
-    for (int before = -2 * kAnswerCountLimit; before < kAnswerCountLimit; ++before) {
+// The counts before a keystroke where the answer-entry rules change what a key does: at the
+// first Backspace test's bound, at 0 and at the limit. A rule below is checked for every key at
+// these and for a key of each kind at every count (which keeps the checks within what a compiler
+// evaluates at compile time).
+constexpr std::array<int, 5> kCountsThatMatter = {-1, 0, 1, kAnswerCountLimit - 2,
+                                                  kAnswerCountLimit - 1};
+constexpr std::array<uint8_t, 9> kKeyOfEachKind = {'a',
+                                                   ' ',
+                                                   0xE9,
+                                                   0xFF,
+                                                   keycodes::kTab,
+                                                   keycodes::kEsc,
+                                                   127,
+                                                   keycodes::kBackspace,
+                                                   keycodes::kEnter};
+
+// True when acts(before, key) holds for every key at the counts that matter and for a key of each
+// kind at every count from `first` to below the limit.
+template <typename Acts>
+constexpr bool HoldsForTheKeys(int first, Acts acts) {
+    for (const int before : kCountsThatMatter) {
         for (int code = 0; code < 256; ++code) {
-            const auto key = static_cast<uint8_t>(code);
-            if (!IsGlyphKey(key)) continue;
-            AnswerEntry entry{static_cast<int16_t>(before)};
-            const Keystroke keystroke = TakeKeystroke(entry, key);
-            const auto effects = keystroke.Effects();
-            if (effects.size() != 2 || effects[0].kind != EntryEffect::kEcho ||
-                effects[0].byte != key || effects[1].kind != EntryEffect::kRecord ||
-                effects[1].byte != key || entry.count != before + 1 ||
-                keystroke.endsAnswer != (entry.count == kAnswerCountLimit)) {
-                return false;
-            }
+            if (before >= first && !acts(before, static_cast<uint8_t>(code))) return false;
+        }
+    }
+    for (int before = first; before < kAnswerCountLimit; ++before) {
+        for (const uint8_t key : kKeyOfEachKind) {
+            if (!acts(before, key)) return false;
         }
     }
     return true;
 }
-static_assert(GlyphKeysEchoAndRecordAlone());
+
+constexpr bool IsEffect(const EntryEffect& effect, EntryEffect::Kind kind, uint8_t byte) {
+    return effect.kind == kind && effect.byte == byte;
+}
+
+// By the answer-entry rules, a glyph key's keystroke is its echo and its record, and it ends the
+// answer only when it brings the count to the limit, whatever the count before it (Backspaces
+// can take the count below 0): the replay takes such a key without its list of effects.
+constexpr bool GlyphKeyActsAlone(int before, uint8_t key) {
+    if (!IsGlyphKey(key)) return true;
+    AnswerEntry entry{static_cast<int16_t>(before)};
+    const Keystroke keystroke = TakeKeystroke(entry, key);
+    const auto effects = keystroke.Effects();
+    return effects.size() == 2 && IsEffect(effects[0], EntryEffect::kEcho, key) &&
+           IsEffect(effects[1], EntryEffect::kRecord, key) && entry.count == before + 1 &&
+           keystroke.endsAnswer == (entry.count == kAnswerCountLimit);
+}
+static_assert(HoldsForTheKeys(-2 * kAnswerCountLimit, GlyphKeyActsAlone));
 
 // What a byte does in an answer read as one line (Reader::TakeLineAnswer).
 enum class LineKey : uint8_t {
@@ -189,57 +217,40 @@ constexpr LineKey LineKeyOf(uint8_t key) {
     }
 }
 
-constexpr bool IsEffect(const EntryEffect& effect, EntryEffect::Kind kind, uint8_t byte) {
-    return effect.kind == kind && effect.byte == byte;
-}
-
 // By the answer-entry rules, while the count stands below the limit: a key that takes a cell is
 // its echo and its record (and Esc's write-out), one up on the count, and it ends the answer at
 // the limit; a Backspace on a count above 0 echoes a step back, a blank and a step back (which
 // blanks the cell before the cursor and leaves the cursor there) with the 32, 8 recorded after
 // it, one down on the count; Enter is its echo (the cursor to column 1) and its record and ends
 // the answer. TakeLineAnswer reads the keys so.
-constexpr bool LineKeysActAsTheLaneTakesThem() {
+constexpr bool LineKeyActs(int before, uint8_t key) {
     using E = EntryEffect;
-    for (int before = 0; before < kAnswerCountLimit; ++before) {
-        for (int code = 0; code < 256; ++code) {
-            const auto key = static_cast<uint8_t>(code);
-            AnswerEntry entry{static_cast<int16_t>(before)};
-            const Keystroke keystroke = TakeKeystroke(entry, key);
-            const auto effects = keystroke.Effects();
-            bool acts = true;
-            switch (LineKeyOf(key)) {
-                case LineKey::kCell:
-                    acts = effects.size() == (key == keycodes::kEsc ? 3u : 2u) &&
-                           IsEffect(effects[0], E::kEcho, key) &&
-                           IsEffect(effects[1], E::kRecord, key) &&
-                           (effects.size() == 2 || IsEffect(effects[2], E::kWriteOut, 0)) &&
-                           entry.count == before + 1 &&
-                           keystroke.endsAnswer == (entry.count == kAnswerCountLimit);
-                    break;
-                case LineKey::kBackspace:
-                    acts = before == 0 ||
-                           (effects.size() == 6 && IsEffect(effects[0], E::kEcho, key) &&
-                            IsEffect(effects[1], E::kRecord, key) &&
-                            IsEffect(effects[2], E::kEcho, ' ') &&
-                            IsEffect(effects[3], E::kEcho, key) &&
-                            IsEffect(effects[4], E::kRecord, ' ') &&
-                            IsEffect(effects[5], E::kRecord, key) && entry.count == before - 1 &&
-                            !keystroke.endsAnswer);
-                    break;
-                case LineKey::kEnter:
-                    acts = effects.size() == 2 && IsEffect(effects[0], E::kEcho, key) &&
-                           IsEffect(effects[1], E::kRecord, key) && keystroke.endsAnswer;
-                    break;
-                case LineKey::kOther:
-                    break;
-            }
-            if (!acts) return false;
-        }
+    AnswerEntry entry{static_cast<int16_t>(before)};
+    const Keystroke keystroke = TakeKeystroke(entry, key);
+    const auto effects = keystroke.Effects();
+    switch (LineKeyOf(key)) {
+        case LineKey::kCell:
+            return effects.size() == (key == keycodes::kEsc ? 3u : 2u) &&
+                   IsEffect(effects[0], E::kEcho, key) && IsEffect(effects[1], E::kRecord, key) &&
+                   (effects.size() == 2 || IsEffect(effects[2], E::kWriteOut, 0)) &&
+                   entry.count == before + 1 &&
+                   keystroke.endsAnswer == (entry.count == kAnswerCountLimit);
+        case LineKey::kBackspace:
+            return before == 0 ||
+                   (effects.size() == 6 && IsEffect(effects[0], E::kEcho, key) &&
+                    IsEffect(effects[1], E::kRecord, key) && IsEffect(effects[2], E::kEcho, ' ') &&
+                    IsEffect(effects[3], E::kEcho, key) && IsEffect(effects[4], E::kRecord, ' ') &&
+                    IsEffect(effects[5], E::kRecord, key) && entry.count == before - 1 &&
+                    !keystroke.endsAnswer);
+        case LineKey::kEnter:
+            return effects.size() == 2 && IsEffect(effects[0], E::kEcho, key) &&
+                   IsEffect(effects[1], E::kRecord, key) && keystroke.endsAnswer;
+        case LineKey::kOther:
+            return true;
     }
-    return true;
+    return false;
 }
-static_assert(LineKeysActAsTheLaneTakesThem());
+static_assert(HoldsForTheKeys(0, LineKeyActs));
 
 constexpr std::array<LineKey, 256> MakeLineKeys() {
     std::array<LineKey, 256> keys{};
