@@ -87,8 +87,12 @@ CursorRows CursorRowsOf(uint8_t startLine, uint8_t endLine) {
 }
 
 Phase EffectivePhase(const DisplayModel& display, Phase phase) {
+    // Most screens have no attribute with the blink bit: one pass over the attributes finds that
+    // before any cell is looked at.
+    uint8_t attributes = 0;
+    for (int i = 1; i < kCellBytes; i += 2) attributes |= display.cells[i];
     bool blinks = false;
-    for (int i = 0; i < kCellBytes && !blinks; i += 2) {
+    for (int i = 0; i < kCellBytes && !blinks && (attributes & kBlinkBit) != 0; i += 2) {
         blinks = CellShowsBlink(display.cells[i], display.cells[i + 1]);
     }
     const bool cursorShows = CursorCellOffset(display) >= 0 &&
