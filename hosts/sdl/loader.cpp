@@ -72,8 +72,8 @@ std::string Listed(const std::vector<std::string>& places) {
 }
 
 const Entry& Load() {
-    const std::vector<std::string> candidates = Candidates(
-        ExecutableFolder(), build::kSdlPartFromExecutable, build::kSdlPartFileName);
+    const std::vector<std::string> candidates =
+        Candidates(ExecutableFolder(), build::kSdlPartFromExecutable, build::kSdlPartFileName);
     if (candidates.empty()) Fail("the executable's own folder is unknown (/proc/self/exe)");
     const auto found = std::find_if(candidates.begin(), candidates.end(), [](const auto& path) {
         struct stat info {};

@@ -7,15 +7,15 @@
 #include "hosts/window/window.h"
 
 const corvo::sdl::Entry corvo_sdl_entry = {
-    corvo::sdl::kEntryLayout,
-    corvo::build::kVersion.data(),
-    corvo::sdl::Connect,
-    corvo::window::Open,
-    corvo::PlayerInit,
-    corvo::DevicesPresent,
-    corvo::SetVolumes,
-    corvo::PlayModule,
-    corvo::StopMusic,
-    corvo::player::OpenmptVersion,
-    corvo::player::SdlVersion,
+    .layout = corvo::sdl::kEntryLayout,
+    .version = corvo::build::kVersion.data(),
+    .connect = corvo::sdl::Connect,
+    .openWindow = corvo::window::Open,
+    .playerInit = corvo::PlayerInit,
+    .devicesPresent = corvo::DevicesPresent,
+    .setVolumes = corvo::SetVolumes,
+    .playModule = corvo::PlayModule,
+    .stopMusic = corvo::StopMusic,
+    .openmptVersion = corvo::player::OpenmptVersion,
+    .sdlVersion = corvo::player::SdlVersion,
 };

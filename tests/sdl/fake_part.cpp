@@ -12,8 +12,8 @@ constexpr uint32_t kLayout = corvo::sdl::kEntryLayout;
 constexpr const char* kVersion = "0.0.0-another";
 #endif
 const corvo::sdl::Entry corvo_sdl_entry = {
-    kLayout, kVersion, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr,
+    kLayout, kVersion, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr,  nullptr, nullptr, nullptr,
 };
 #else
 extern "C" const int corvo_not_the_entry = 0;

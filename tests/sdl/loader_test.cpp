@@ -18,15 +18,27 @@ TEST(SdlPartCandidates, BesideTheExecutableThenTheInstalledPlace) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"installed in games/", "/usr/games", "../lib/x86_64-linux-gnu/corvo",
+        {"installed in games/",
+         "/usr/games",
+         "../lib/x86_64-linux-gnu/corvo",
          {"/usr/games/corvo-sdl.so", "/usr/lib/x86_64-linux-gnu/corvo/corvo-sdl.so"}},
-        {"a staged or relocated install", "/tmp/stage/usr/local/games", "../lib/corvo",
-         {"/tmp/stage/usr/local/games/corvo-sdl.so", "/tmp/stage/usr/local/lib/corvo/corvo-sdl.so"}},
-        {"the build tree", "/src/build", "../lib/corvo",
+        {"a staged or relocated install",
+         "/srv/stage/usr/local/games",
+         "../lib/corvo",
+         {"/srv/stage/usr/local/games/corvo-sdl.so",
+          "/srv/stage/usr/local/lib/corvo/corvo-sdl.so"}},
+        {"the build tree",
+         "/src/build",
+         "../lib/corvo",
          {"/src/build/corvo-sdl.so", "/src/lib/corvo/corvo-sdl.so"}},
-        {"installed beside the executable: one place", "/opt/corvo", "", {"/opt/corvo/corvo-sdl.so"}},
+        {"installed beside the executable: one place",
+         "/opt/corvo",
+         "",
+         {"/opt/corvo/corvo-sdl.so"}},
         {"the same place written otherwise", "/opt/corvo/", ".", {"/opt/corvo/corvo-sdl.so"}},
-        {"the executable's folder unknown: no place, not the current folder", "", "../lib/corvo",
+        {"the executable's folder unknown: no place, not the current folder",
+         "",
+         "../lib/corvo",
          {}},
     };
     for (const Case& c : cases) {
