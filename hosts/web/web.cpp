@@ -101,7 +101,8 @@ Rows ChangedRows(const DisplayModel& display, raster::Phase phase) {
     return rows;
 }
 
-// Draws the display at the phase of now, and hands the page the pixel rows that changed.
+// Draws the text rows that changed since the last drawing at the phase of now, and hands the
+// page their pixel rows.
 void Draw() {
     const DisplayModel& display = *gShown;
     const uint64_t now = systemclock::MonotonicNs();
@@ -111,7 +112,12 @@ void Draw() {
     const Rows rows = ChangedRows(display, phase);
     gDrawn = {true, display, phase};
     if (rows.last < rows.first) return;  // nothing that shows changed
-    raster::RasterizeFrame(display, phase, gPixels.data());
+    // Only the changed rows' cells are drawn again; the other rows keep their pixels.
+    raster::CellSet cells;
+    for (int cell = rows.first * kColumns; cell < (rows.last + 1) * kColumns; ++cell) {
+        cells.set(static_cast<std::size_t>(cell));
+    }
+    raster::RasterizeCells(display, phase, cells, gPixels.data());
     const int firstPixel = rows.first * raster::kCellHeight * raster::kFrameWidth;
     const int endPixel = (rows.last + 1) * raster::kCellHeight * raster::kFrameWidth;
     for (int i = firstPixel; i < endPixel; ++i) {

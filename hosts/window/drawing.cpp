@@ -1,7 +1,9 @@
 // The window's drawing: the model's changed cells rasterized and either scaled here into the
-// window's surface, only the changed rectangles sent to the display, or uploaded into the
-// renderer's texture that the GPU scales, the cursor drawn over it.
+// window's surface, only the changed rectangles sent to the display (on X, put into the window
+// by this file itself), or uploaded into the renderer's texture that the GPU scales, the cursor
+// drawn over it.
 #include <SDL.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -34,6 +36,45 @@ std::vector<SDL_Rect> FrameRectangles(const raster::CellSet& changed) {
                               (last - first + 1) * raster::kCellWidth, raster::kCellHeight});
     }
     return rectangles;
+}
+
+// The largest area, in pixels, put into the window through the connection itself: a few cells'
+// worth (the cursor's cell at any size of a desktop). More (a row of the credits, a fade's whole
+// picture) is sent from SDL's shared memory, which costs the wait for the server's reply but no
+// copy of the pixels through the connection.
+constexpr int kPutPixelsLimit = 8192;
+
+// Puts the surface's rectangles into the window as images carried in the display connection's
+// own stream, queued here and written by the flush before the next wait: nothing waits for the
+// server's answer, so a frame costs one wake. (SDL's update puts them from shared memory and
+// then waits for the server's reply before that memory may be written again: a second wake.)
+// False when the rectangles are left to SDL's update.
+bool PutRectangles(const SDL_Surface& surface, const std::vector<SDL_Rect>& rectangles) {
+    if (gWindow.xGc == nullptr || gWindow.xDisplay == nullptr) return false;
+    long pixels = 0;
+    for (const SDL_Rect& area : rectangles) pixels += static_cast<long>(area.w) * area.h;
+    if (pixels > kPutPixelsLimit) return false;
+    XImage image{};
+    image.width = surface.w;
+    image.height = surface.h;
+    image.format = ZPixmap;
+    image.data = static_cast<char*>(surface.pixels);
+    image.byte_order = SDL_BYTEORDER == SDL_LIL_ENDIAN ? LSBFirst : MSBFirst;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = image.byte_order;
+    image.bitmap_pad = 32;
+    image.depth = gWindow.xDepth;
+    image.bytes_per_line = surface.pitch;
+    image.bits_per_pixel = 32;
+    image.red_mask = surface.format->Rmask;
+    image.green_mask = surface.format->Gmask;
+    image.blue_mask = surface.format->Bmask;
+    if (XInitImage(&image) == 0) return false;
+    for (const SDL_Rect& area : rectangles) {
+        XPutImage(gWindow.xDisplay, gWindow.xWindow, gWindow.xGc, &image, area.x, area.y, area.x,
+                  area.y, static_cast<unsigned>(area.w), static_cast<unsigned>(area.h));
+    }
+    return true;
 }
 
 // The surface path: the changed cells rasterized, scaled into the window's surface and sent.
@@ -77,7 +118,7 @@ void DrawToSurface(raster::Phase phase) {
     }
     if (gWindow.sendAll) {
         if (SDL_UpdateWindowSurface(gWindow.window) == 0) gWindow.sendAll = false;
-    } else if (!sent.empty()) {
+    } else if (!sent.empty() && !PutRectangles(*surface, sent)) {
         SDL_UpdateWindowSurfaceRects(gWindow.window, sent.data(), static_cast<int>(sent.size()));
     }
 }
@@ -180,6 +221,24 @@ void Draw(uint64_t nowNs) {
 void Resized() {
     gWindow.newSurface = gWindow.path == Path::kSurface;
     gWindow.sendAll = true;
+}
+
+void OpenXPut(unsigned long xWindow) {
+    XWindowAttributes attributes{};
+    if (gWindow.path != Path::kSurface ||
+        XGetWindowAttributes(gWindow.xDisplay, xWindow, &attributes) == 0) {
+        return;
+    }
+    gWindow.xWindow = xWindow;
+    gWindow.xDepth = attributes.depth;
+    gWindow.xGc = XCreateGC(gWindow.xDisplay, xWindow, 0, nullptr);
+}
+
+void CloseXPut() {
+    if (gWindow.xGc != nullptr && gWindow.xDisplay != nullptr) {
+        XFreeGC(gWindow.xDisplay, gWindow.xGc);
+    }
+    gWindow.xGc = nullptr;
 }
 
 }  // namespace corvo::window

@@ -33,6 +33,8 @@ constexpr uint64_t kNsPerSecond = 1'000'000'000;
 constexpr uint64_t kErrorShownMs = 8000;
 constexpr int kQuietMs = 50;
 constexpr uint64_t kQuietLimitMs = 1000;
+// How long after a wait that found nothing a look for events is left out (PumpEvents).
+constexpr uint64_t kFreshWaitNs = 2'000'000;
 
 void ToggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(gWindow.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -49,12 +51,15 @@ void TakeSignal() {
 
 // Sleeps on the display's connection and the signal pipe until one is readable or wakeNs (none:
 // no end) has come: one wake for each deadline.
+// The flush comes first: it also reads what the server sent meanwhile, and an event it queues
+// must not be left waiting through the sleep.
 void WaitOnDescriptors(std::optional<uint64_t> wakeNs) {
+    gWindow.idleWaitNs = 0;
+    XFlush(gWindow.xDisplay);
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
         XEventsQueued(gWindow.xDisplay, QueuedAlready) > 0) {
         return;
     }
-    XFlush(gWindow.xDisplay);
     std::array<pollfd, 2> watched = {
         {{gWindow.watcher.signalPipe[0], POLLIN, 0}, {gWindow.xDescriptor, POLLIN, 0}}};
     for (;;) {
@@ -65,10 +70,9 @@ void WaitOnDescriptors(std::optional<uint64_t> wakeNs) {
             left = {static_cast<time_t>((*wakeNs - now) / kNsPerSecond),
                     static_cast<long>((*wakeNs - now) % kNsPerSecond)};
         }
-        if (ppoll(watched.data(), watched.size(), wakeNs ? &left : nullptr, nullptr) >= 0 ||
-            errno != EINTR) {
-            return;
-        }
+        const int ready = ppoll(watched.data(), watched.size(), wakeNs ? &left : nullptr, nullptr);
+        if (ready == 0) gWindow.idleWaitNs = systemclock::MonotonicNs();
+        if (ready >= 0 || errno != EINTR) return;
     }
 }
 
@@ -98,6 +102,7 @@ void WaitInSdl(std::optional<uint64_t> wakeNs) {
 void ForgetWindow() {
     gWindow.window = nullptr;
     gWindow.xDisplay = nullptr;
+    gWindow.xGc = nullptr;
 }
 
 int OnDisplayLost(Display*) { lifecycle::EndBySignal(ForgetWindow, SIGHUP); }
@@ -155,7 +160,16 @@ void HandleEvent(const SDL_Event& event) {
 // Takes SDL's events from the display only when its connection has something to read or Xlib
 // already holds events (with no connection to watch, always). True when a termination signal
 // waits in the pipe.
+// A look this soon after a wait on the descriptors that found nothing would find nothing sooner
+// than the next wait does: only what Xlib already holds is taken. The work of a frame between
+// its waits takes far less, so a frame looks at the descriptors once.
 bool PumpEvents() {
+    if (gWindow.xDisplay != nullptr && gWindow.idleWaitNs != 0 &&
+        systemclock::MonotonicNs() - gWindow.idleWaitNs < kFreshWaitNs) {
+        if (XEventsQueued(gWindow.xDisplay, QueuedAlready) > 0) SDL_PumpEvents();
+        return false;
+    }
+    gWindow.idleWaitNs = 0;
     std::array<pollfd, 2> watched = {
         {{gWindow.watcher.signalPipe[0], POLLIN, 0}, {gWindow.xDescriptor, POLLIN, 0}}};
     const nfds_t count = gWindow.xDisplay != nullptr ? 2 : 1;
@@ -262,6 +276,7 @@ void WatchXDisplay() {
     gWindow.xDisplay = info.info.x11.display;
     gWindow.xDescriptor = ConnectionNumber(gWindow.xDisplay);
     XSetIOErrorHandler(OnDisplayLost);
+    OpenXPut(info.info.x11.window);
 }
 
 }  // namespace corvo::window

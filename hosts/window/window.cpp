@@ -61,6 +61,7 @@ bool HasControllingTerminal() {
 
 void CloseWindow() {
     if (gWindow.window == nullptr) return;
+    CloseXPut();
     SDL_DestroyTexture(gWindow.texture);
     SDL_DestroyRenderer(gWindow.renderer);
     SDL_DestroyWindow(gWindow.window);

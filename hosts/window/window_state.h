@@ -18,8 +18,10 @@
 #include "hosts/window/scaler.h"
 #include "platform/display.h"
 
-// Xlib's display connection, which only events.cpp and window.cpp look into.
+// Xlib's display connection and graphics context, which only events.cpp, drawing.cpp and
+// window.cpp look into.
 struct _XDisplay;
+struct _XGC;
 
 namespace corvo::window {
 
@@ -52,6 +54,14 @@ struct WindowState {
     // The X display's connection when the window is on one: waits watch its descriptor.
     _XDisplay* xDisplay = nullptr;
     int xDescriptor = -1;
+    // When the last wait that found nothing to read ended (0: the last one found something):
+    // a look for events this soon after it is left out.
+    uint64_t idleWaitNs = 0;
+    // The surface path on an X display: the window, its depth and the graphics context with which
+    // the changed rectangles are put into it (none: SDL's update sends them).
+    unsigned long xWindow = 0;
+    int xDepth = 0;
+    _XGC* xGc = nullptr;
     KeyTranslator keys;
     // The frame as last rasterized: with the cursor on the surface path, without it on the
     // renderer path (which draws the cursor over the texture).
@@ -92,6 +102,11 @@ void Draw(uint64_t nowNs);
 // The window's size changed: the surface path fetches the surface again, and either path sends
 // the whole window.
 void Resized();
+// On an X display with the surface path: the graphics context for putting the changed
+// rectangles into the window itself. Without one, SDL's update sends them.
+void OpenXPut(unsigned long xWindow);
+// Frees the graphics context while the display's connection is there.
+void CloseXPut();
 
 // events.cpp
 // Handles every event that waits; a termination signal ends the program.

@@ -2,7 +2,8 @@
 // pushed as SDL events before the start, the answer file compared with the terminal runs of the
 // same keys (tests/e2e/questionnaire.sh, tests/faults/signals.sh), closing the window mid-answer
 // ending as a hangup and SIGUSR1 as itself; and on an X server of the test's own (Xvfb) that is
-// killed mid-answer. Each run is a child process, as the program ends by exiting.
+// killed mid-answer; and on such a server the window holding, after every change, exactly what
+// the window's surface shows. Each run is a child process, as the program ends by exiting.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,17 +12,25 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "app/program.h"
 #include "hosts/window/window.h"
+#include "platform/display.h"
 #include "platform/host.h"
+#include "screen/images.h"
+
+// Xlib's headers last: their macros (Bool, None, Status) would reach into GoogleTest's.
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 namespace corvo {
 namespace {
@@ -231,6 +240,94 @@ TEST(WindowRunTest, TheDisplayServerEndingMidAnswerEndsAsAHangupWithEveryKeyWrit
         RunInWindow(keys, Ending::kDisplayKilled, std::chrono::seconds(25), {}, &server);
     EXPECT_EQ(run.exitStatus, 129);
     EXPECT_EQ(run.answerFile, "Corvo Artist Application\r\nUser Handle - zed\r\r\nQu");
+}
+
+// In the child: the first pixel where the X server's copy of the window differs from the
+// window's surface, said on standard error; true when none does.
+bool ServerHoldsTheSurface(const std::string& what) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window::Handle(), &info) != SDL_TRUE) return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window::Handle());
+    if (surface == nullptr) return false;
+    // On the connection the window draws on, so that every image it queued comes first.
+    XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0,
+                              static_cast<unsigned>(surface->w), static_cast<unsigned>(surface->h),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    bool same = true;
+    for (int y = 0; y < surface->h && same; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w && same; ++x) {
+            const auto held = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+            if (held == (row[x] & 0xFFFFFF)) continue;
+            std::fprintf(stderr, "%s: the server holds %06x at x %d, y %d, the surface %06x\n",
+                         what.c_str(), held, x, y, row[x] & 0xFFFFFF);
+            same = false;
+        }
+    }
+    XDestroyImage(image);
+    return same;
+}
+
+TEST(WindowRunTest, OnAnXServerTheWindowHoldsExactlyWhatItsSurfaceShows) {
+    XServer server;
+    if (!server.Running()) GTEST_SKIP() << "no Xvfb to start";
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("DISPLAY", server.Name().c_str(), 1);
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+        window::Open();
+        if (std::string_view(window::DrawingPathName()) != "surface") _exit(77);
+        // Random changes, each drawn only where cells changed (the cursor's blinks, a cell or
+        // two, a whole row, a palette step), in windows with bars beside and above the picture,
+        // all inside the server's screen so that every pixel of the window can be read back.
+        uint32_t seed = 4242;
+        auto next = [&seed](uint32_t range) {
+            seed = seed * 1103515245U + 12345U;
+            return (seed >> 8) % range;
+        };
+        DisplayModel display = StartDisplay();
+        display.cells = kMenuScreen;
+        display.cursorColumn = 20;
+        display.cursorRow = 12;
+        uint64_t frame = 0;
+        for (const auto& [width, height] : {std::pair{818, 614}, {1000, 600}, {600, 700}}) {
+            SDL_SetWindowPosition(window::Handle(), 0, 0);
+            SDL_SetWindowSize(window::Handle(), width, height);
+            host::KeyWaiting();
+            for (int step = 0; step < 40; ++step) {
+                const uint32_t kind = next(4);
+                if (kind == 1) {
+                    const uint32_t cell = next(kColumns * kRows);
+                    display.cells[cell * 2] = static_cast<uint8_t>(next(256));
+                    display.cells[cell * 2 + 1] = static_cast<uint8_t>(next(256));
+                } else if (kind == 2) {
+                    const uint32_t row = next(kRows);
+                    for (uint32_t column = 0; column < kColumns; ++column) {
+                        display.cells[(row * kColumns + column) * 2] =
+                            static_cast<uint8_t>(next(256));
+                    }
+                } else if (kind == 3 && next(3) == 0) {
+                    display.dac[kAttributeMap[next(16)]].green = static_cast<uint8_t>(next(64));
+                }
+                frame += 8;  // the cursor's next phase
+                window::PresentAt(display, frame * 1'000'000'000 / 70 + 1'000'000);
+                if (!ServerHoldsTheSurface(std::to_string(width) + " x " + std::to_string(height) +
+                                           ", step " + std::to_string(step))) {
+                    _exit(1);
+                }
+            }
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the window draws through a renderer here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -397,9 +397,12 @@
     // The frame as the program last showed it (RGBA, 720 x 400), for tests and tools.
     framePixels() { return frame.slice(); },
 
+    // The timer's delay is rounded up to whole milliseconds: the browser's timers count whole
+    // milliseconds and would end the wait just before its deadline, so the program would wait
+    // once more for the rest (a second wake for every frame of the scroller).
     wait(ms, wakeOnKey) {
       return new Promise((resolve) => {
-        const timer = ms >= 0 ? setTimeout(done, ms) : null;
+        const timer = ms >= 0 ? setTimeout(done, Math.ceil(ms)) : null;
         function done() {
           if (timer !== null) clearTimeout(timer);
           wake = null;
