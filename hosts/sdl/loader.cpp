@@ -89,8 +89,9 @@ const Entry& Load() {
              std::to_string(entry->layout) + ", this corvo's of layout " +
              std::to_string(kEntryLayout) + ")");
     }
-    if (entry->version != build::kVersion) {
-        Fail(*found + " belongs to another build of corvo (corvo " + entry->version +
+    const std::string_view version = entry->version != nullptr ? entry->version : "unknown";
+    if (version != build::kVersion) {
+        Fail(*found + " belongs to another build of corvo (corvo " + std::string(version) +
              ", this is corvo " + std::string(build::kVersion) + ")");
     }
     entry->connect(kServices);
