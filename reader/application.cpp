@@ -4,6 +4,7 @@
 #include "reader/application.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <utility>
@@ -106,16 +107,26 @@ constexpr std::array<KeyName, 128> kControlNames = MakeControlNames();
 
 constexpr uint8_t kBlank = ' ';
 
-// An extended key by its name, or by its scan code when it has none: "<Key 140>".
-void AppendExtendedKeyName(uint8_t scanCode, std::string& text) {
-    const std::string_view name = kScanCodeNames[scanCode].View();
-    if (!name.empty()) {
-        text += name;
-        return;
+// What a cell that holds no extended key shows: its glyph in UTF-8, or a control code's quiet
+// form.
+constexpr std::array<KeyName, 256> MakeCellTexts() {
+    std::array<KeyName, 256> texts{};
+    for (int glyph = 0; glyph < 256; ++glyph) {
+        const auto code = static_cast<std::size_t>(glyph);
+        if (glyph < 32 || glyph == 127) {
+            texts[code] = kControlNames[code];
+        } else {
+            texts[code] = MakeKeyName("", cp437::kUtf8Glyphs[code].View(), "");
+        }
     }
-    text += "<Key ";
-    text += std::to_string(scanCode);
-    text += '>';
+    return texts;
+}
+constexpr std::array<KeyName, 256> kCellTexts = MakeCellTexts();
+
+// An extended key by its name, or by its scan code when it has none: "<Key 140>".
+KeyName ExtendedKeyName(uint8_t scanCode) {
+    if (kScanCodeNames[scanCode].length > 0) return kScanCodeNames[scanCode];
+    return MakeKeyName("<Key ", std::to_string(scanCode), ">");
 }
 
 // A printable ASCII key shows as itself, so an answer of such keys reads as its keys.
@@ -128,6 +139,128 @@ constexpr bool PlainKeysShowAsThemselves() {
 }
 static_assert(PlainKeysShowAsThemselves());
 
+// A key whose echo puts its glyph in the next cell and does nothing else: every byte but the
+// control codes and Delete (code page 437 has a glyph for each of 128 to 255).
+constexpr bool IsGlyphKey(uint8_t key) { return key >= 32 && key != 127; }
+
+// The counts before a keystroke where the answer-entry rules change what a key does: at the
+// first Backspace test's bound, at 0 and at the limit. A rule below is checked for every key at
+// these and for a key of each kind at every count (which keeps the checks within what a compiler
+// evaluates at compile time).
+constexpr std::array<int, 5> kCountsThatMatter = {-1, 0, 1, kAnswerCountLimit - 2,
+                                                  kAnswerCountLimit - 1};
+constexpr std::array<uint8_t, 9> kKeyOfEachKind = {'a',
+                                                   ' ',
+                                                   0xE9,
+                                                   0xFF,
+                                                   keycodes::kTab,
+                                                   keycodes::kEsc,
+                                                   127,
+                                                   keycodes::kBackspace,
+                                                   keycodes::kEnter};
+
+// True when acts(before, key) holds for every key at the counts that matter and for a key of each
+// kind at every count from `first` to below the limit.
+template <typename Acts>
+constexpr bool HoldsForTheKeys(int first, Acts acts) {
+    for (const int before : kCountsThatMatter) {
+        for (int code = 0; code < 256; ++code) {
+            if (before >= first && !acts(before, static_cast<uint8_t>(code))) return false;
+        }
+    }
+    for (int before = first; before < kAnswerCountLimit; ++before) {
+        for (const uint8_t key : kKeyOfEachKind) {
+            if (!acts(before, key)) return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool IsEffect(const EntryEffect& effect, EntryEffect::Kind kind, uint8_t byte) {
+    return effect.kind == kind && effect.byte == byte;
+}
+
+// By the answer-entry rules, a glyph key's keystroke is its echo and its record, and it ends the
+// answer only when it brings the count to the limit, whatever the count before it (Backspaces
+// can take the count below 0): the replay takes such a key without its list of effects.
+constexpr bool GlyphKeyActsAlone(int before, uint8_t key) {
+    if (!IsGlyphKey(key)) return true;
+    AnswerEntry entry{static_cast<int16_t>(before)};
+    const Keystroke keystroke = TakeKeystroke(entry, key);
+    const auto effects = keystroke.Effects();
+    return effects.size() == 2 && IsEffect(effects[0], EntryEffect::kEcho, key) &&
+           IsEffect(effects[1], EntryEffect::kRecord, key) && entry.count == before + 1 &&
+           keystroke.endsAnswer == (entry.count == kAnswerCountLimit);
+}
+static_assert(HoldsForTheKeys(-2 * kAnswerCountLimit, GlyphKeyActsAlone));
+
+// What a byte does in an answer read as one line (Reader::TakeLineAnswer).
+enum class LineKey : uint8_t {
+    kCell,       // takes the next cell: a glyph key, or a control code shown in caret form or by
+                 // name (Tab, Esc, ^C, Delete)
+    kBackspace,  // erases the cell before the cursor
+    kEnter,      // ends the answer
+    kOther,      // the extended keys' 0 (its cell goes with the next), the bell, the line feed
+};
+constexpr LineKey LineKeyOf(uint8_t key) {
+    switch (key) {
+        case keycodes::kBackspace:
+            return LineKey::kBackspace;
+        case keycodes::kEnter:
+            return LineKey::kEnter;
+        case keycodes::kExtended:
+        case 7:
+        case 10:
+            return LineKey::kOther;
+        default:
+            return LineKey::kCell;
+    }
+}
+
+// By the answer-entry rules, while the count stands below the limit: a key that takes a cell is
+// its echo and its record (and Esc's write-out), one up on the count, and it ends the answer at
+// the limit; a Backspace on a count above 0 echoes a step back, a blank and a step back (which
+// blanks the cell before the cursor and leaves the cursor there) with the 32, 8 recorded after
+// it, one down on the count; Enter is its echo (the cursor to column 1) and its record and ends
+// the answer. TakeLineAnswer reads the keys so.
+constexpr bool LineKeyActs(int before, uint8_t key) {
+    using E = EntryEffect;
+    AnswerEntry entry{static_cast<int16_t>(before)};
+    const Keystroke keystroke = TakeKeystroke(entry, key);
+    const auto effects = keystroke.Effects();
+    switch (LineKeyOf(key)) {
+        case LineKey::kCell:
+            return effects.size() == (key == keycodes::kEsc ? 3u : 2u) &&
+                   IsEffect(effects[0], E::kEcho, key) && IsEffect(effects[1], E::kRecord, key) &&
+                   (effects.size() == 2 || IsEffect(effects[2], E::kWriteOut, 0)) &&
+                   entry.count == before + 1 &&
+                   keystroke.endsAnswer == (entry.count == kAnswerCountLimit);
+        case LineKey::kBackspace:
+            return before == 0 ||
+                   (effects.size() == 6 && IsEffect(effects[0], E::kEcho, key) &&
+                    IsEffect(effects[1], E::kRecord, key) && IsEffect(effects[2], E::kEcho, ' ') &&
+                    IsEffect(effects[3], E::kEcho, key) && IsEffect(effects[4], E::kRecord, ' ') &&
+                    IsEffect(effects[5], E::kRecord, key) && entry.count == before - 1 &&
+                    !keystroke.endsAnswer);
+        case LineKey::kEnter:
+            return effects.size() == 2 && IsEffect(effects[0], E::kEcho, key) &&
+                   IsEffect(effects[1], E::kRecord, key) && keystroke.endsAnswer;
+        case LineKey::kOther:
+            return true;
+    }
+    return false;
+}
+static_assert(HoldsForTheKeys(0, LineKeyActs));
+
+constexpr std::array<LineKey, 256> MakeLineKeys() {
+    std::array<LineKey, 256> keys{};
+    for (int key = 0; key < 256; ++key) {
+        keys[static_cast<std::size_t>(key)] = LineKeyOf(static_cast<uint8_t>(key));
+    }
+    return keys;
+}
+constexpr std::array<LineKey, 256> kLineKeys = MakeLineKeys();
+
 // The rows of the screen that one answer writes on, starting blank.
 class AnswerModel {
   public:
@@ -136,11 +269,14 @@ class AnswerModel {
     // Blanks what the last answer wrote (its rows, or the whole screen after a scroll may have
     // moved them), so each answer starts on a blank screen.
     void Start(uint8_t row) {
-        if (lowestRow_ == kRows) {
+        if (!written_) {
+            // Nothing was echoed since the screen was last blanked.
+        } else if (lowestRow_ == kRows) {
             BlankRows(1, kRows);
-        } else if (startRow_ > 0) {
+        } else {
             BlankRows(startRow_, lowestRow_);
         }
+        written_ = false;
         model_.cursorColumn = kTextColumn;
         model_.cursorRow = row;
         startRow_ = row;
@@ -152,6 +288,16 @@ class AnswerModel {
         // A character is written where the cursor stands, so no cell right of the cursor's
         // rightmost place holds one (a scroll moves rows, never columns).
         rightmostColumn_ = std::max<int>(rightmostColumn_, model_.cursorColumn);
+        written_ = true;
+        if (PutsGlyph(character) && model_.cursorColumn < kColumns) {
+            // WriteCharacter's rule for a glyph left of the row's end, taken here for the most
+            // common echo: the glyph in the cell, the cursor one column right.
+            const int offset = CellOffset(model_.cursorColumn, model_.cursorRow);
+            model_.cells[offset] = character;
+            model_.cells[offset + 1] = mark;
+            ++model_.cursorColumn;
+            return;
+        }
         model_.attribute = mark;
         WriteCharacter(model_, character);  // the bell rings only on the applicant's machine
         lowestRow_ = std::max<int>(lowestRow_, model_.cursorRow);
@@ -185,13 +331,18 @@ class AnswerModel {
                     break;
                 }
             }
+            // The row's cells gathered here, each cell's whole text copied and the cursor moved
+            // by its length, then added to the text at once.
+            std::array<char, kColumns * sizeof(KeyName::text)> cells;
+            char* at = cells.data();
             for (int column = begin; column <= end; ++column) {
                 if (skipNext) {
                     skipNext = false;
                     continue;
                 }
-                skipNext = AppendCell(column, row, text);
+                skipNext = PutCell(column, row, at);
             }
+            text.append(cells.data(), at);
         }
     }
 
@@ -213,30 +364,36 @@ class AnswerModel {
         return 0;
     }
 
-    // Appends one cell's text; true when the next cell (the extended key's scan code) is part of
-    // it and must be skipped.
-    bool AppendCell(int column, int row, std::string& text) const {
+    static constexpr bool PutsGlyph(uint8_t character) {
+        return character != 7 && character != 8 && character != 10 && character != 13;
+    }
+
+    // Puts one cell's text at `at`, which has room for a whole KeyName, and moves `at` past it;
+    // true when the next cell (the extended key's scan code) is part of it and must be skipped.
+    bool PutCell(int column, int row, char*& at) const {
         const uint8_t glyph = Glyph(column, row);
         if (glyph == keycodes::kExtended) {
             const int nextColumn = column < kColumns ? column + 1 : 1;
             const int nextRow = column < kColumns ? row : row + 1;
             if (nextRow <= kRows && Mark(nextColumn, nextRow) == kScanCodeMark) {
-                AppendExtendedKeyName(Glyph(nextColumn, nextRow), text);
+                Put(ExtendedKeyName(Glyph(nextColumn, nextRow)), at);
                 return true;
             }
         }
-        if (glyph < 32 || glyph == 127) {
-            text += kControlNames[glyph].View();
-        } else {
-            text += cp437::kUtf8Glyphs[glyph].View();
-        }
+        Put(kCellTexts[glyph], at);
         return false;
+    }
+
+    static void Put(const KeyName& shown, char*& at) {
+        std::memcpy(at, shown.text.data(), shown.text.size());
+        at += shown.length;
     }
 
     DisplayModel model_{};
     int startRow_ = 0;
     int lowestRow_ = 0;
     int rightmostColumn_ = 0;  // the cursor's rightmost column in this answer
+    bool written_ = false;     // an echo since the screen was last blanked
 };
 
 enum class Match : uint8_t { kYes, kEnded, kNo };
@@ -261,12 +418,14 @@ class Reader {
     }
 
   private:
+    // Takes the text if the bytes at at_ begin with it; else kEnded when the bytes that are
+    // left begin it, kNo when they differ (at_ left where it was in both).
     Match Expect(std::string_view text) {
-        for (char c : text) {
-            if (at_ == bytes_.size()) return Match::kEnded;
-            if (bytes_[at_] != static_cast<uint8_t>(c)) return Match::kNo;
-            ++at_;
-        }
+        const std::size_t left = bytes_.size() - at_;
+        const std::size_t compared = std::min(left, text.size());
+        if (std::memcmp(bytes_.data() + at_, text.data(), compared) != 0) return Match::kNo;
+        if (compared < text.size()) return Match::kEnded;
+        at_ += text.size();
         return Match::kYes;
     }
 
@@ -315,7 +474,7 @@ class Reader {
     bool ReadAnswer(const ScriptAnswer& script, int index) {
         const std::size_t labelAt = at_;
         Match match = Expect(script.label);
-        if (match == Match::kYes && script.lineEndAfterLabel) match = Expect(kAnswerLineEnd);
+        if (match == Match::kYes && script.lineEndAfterLabel) match = ExpectLineEnd();
         if (match == Match::kEnded) {
             CutShort("before " + Named(script, index));
             return false;
@@ -329,17 +488,24 @@ class Reader {
         Answer& answer = app_.answers[static_cast<std::size_t>(index)];
         answer.keysBegin = static_cast<uint32_t>(app_.keys.size());
         model_.Start(script.row);
-        if (script.row < kRows && TakePlainAnswer(answer))
-            return ReadLineEnd(script, index, answer);
+        if (script.row < kRows && TakeLineAnswer(answer)) return ReadLineEnd(script, index, answer);
         AnswerEntry entry;
         bool afterLead = false;
         for (;;) {
             if (at_ == bytes_.size()) return EndCutShort(answer, "in " + Named(script, index));
             const uint8_t key = bytes_[at_++];
             app_.keys.push_back(key);
-            const Keystroke keystroke = TakeKeystroke(entry, key);
             uint8_t mark = afterLead ? kScanCodeMark : kPlainMark;
             afterLead = key == keycodes::kExtended && !afterLead;
+            if (IsGlyphKey(key)) {  // its echo and its record (GlyphKeysEchoAndRecordAlone)
+                model_.Echo(key, mark);
+                if (++entry.count == kAnswerCountLimit) {
+                    answer.end = AnswerEnd::kLimit;
+                    break;
+                }
+                continue;
+            }
+            const Keystroke keystroke = TakeKeystroke(entry, key);
             bool keyRecord = true;
             for (const EntryEffect& effect : keystroke.Effects()) {
                 if (effect.kind == EntryEffect::kEcho) {
@@ -368,36 +534,72 @@ class Reader {
         return ReadLineEnd(script, index, answer);
     }
 
-    static constexpr bool IsPlainKey(uint8_t key) { return key >= 32 && key < 127; }
-
-    // An answer of printable keys alone that ends with Enter or at the count's limit never
-    // leaves its row (the limit's last key stands left of the row's end): its text is its keys
-    // less the blanks at its end, taken as they are instead of replayed cell by cell. False,
-    // with nothing taken, for any other answer.
-    bool TakePlainAnswer(Answer& answer) {
+    // An answer of keys that take a cell each and of Backspaces that erase one (never on an
+    // empty answer), ending with Enter or at the count's limit, stays on its row as a line typed
+    // from column 13 (the limit's last key stands left of the row's end): its text is the line's
+    // cells less the blanks at their end, read from its keys instead of replayed cell by cell.
+    // False, with nothing taken, for any other answer.
+    bool TakeLineAnswer(Answer& answer) {
         constexpr auto kLimit = static_cast<std::size_t>(kAnswerCountLimit);
         static_assert(kTextColumn + kAnswerCountLimit - 1 <= kColumns);
-        std::size_t count = 0;
-        while (count < kLimit && at_ + count < bytes_.size() && IsPlainKey(bytes_[at_ + count])) {
-            ++count;
+        const std::size_t keysBefore = app_.keys.size();
+        const uint8_t* bytes = bytes_.data();
+        std::size_t at = at_;
+        std::size_t run = at;  // the first key not yet added to app_.keys
+        std::size_t length = 0;
+        bool ascii = true;  // no key but printable ASCII
+        AnswerEnd end = AnswerEnd::kEnter;
+        for (;;) {
+            if (at == bytes_.size()) {
+                app_.keys.resize(keysBefore);
+                return false;
+            }
+            const uint8_t key = bytes[at++];
+            const LineKey kind = kLineKeys[key];
+            if (kind == LineKey::kCell) {
+                line_[length++] = key;
+                ascii = ascii && key >= 32 && key < 127;
+                if (length == kLimit) {
+                    end = AnswerEnd::kLimit;
+                    break;
+                }
+            } else if (kind == LineKey::kBackspace && length > 0 && bytes_.size() - at >= 2 &&
+                       bytes[at] == kBlank && bytes[at + 1] == keycodes::kBackspace) {
+                app_.keys.insert(app_.keys.end(), bytes + run, bytes + at);  // with the Backspace
+                at += 2;  // the 32, 8 recorded after it
+                run = at;
+                --length;
+            } else if (kind == LineKey::kEnter) {
+                break;
+            } else {
+                app_.keys.resize(keysBefore);
+                return false;
+            }
         }
-        const bool enter = count < kLimit;
-        if (enter && (at_ + count == bytes_.size() || bytes_[at_ + count] != keycodes::kEnter)) {
-            return false;
-        }
-        const auto keys = bytes_.subspan(at_, count + (enter ? 1 : 0));
-        app_.keys.insert(app_.keys.end(), keys.begin(), keys.end());
-        std::size_t shown = count;
-        while (shown > 0 && keys[shown - 1] == kBlank) --shown;
-        plainText_ = keys.first(shown);
-        at_ += keys.size();
-        answer.end = enter ? AnswerEnd::kEnter : AnswerEnd::kLimit;
+        app_.keys.insert(app_.keys.end(), bytes + run, bytes + at);
+        while (length > 0 && line_[length - 1] == kBlank) --length;
+        lineShown_ = length;
+        lineAscii_ = ascii;
+        lineTaken_ = true;
+        at_ = at;
+        answer.end = end;
         return true;
+    }
+
+    // Expect(kAnswerLineEnd) without the call for the common case, the whole line end there.
+    Match ExpectLineEnd() {
+        static_assert(kAnswerLineEnd.size() == 2);
+        if (bytes_.size() - at_ >= 2 && bytes_[at_] == kAnswerLineEnd[0] &&
+            bytes_[at_ + 1] == kAnswerLineEnd[1]) {
+            at_ += 2;
+            return Match::kYes;
+        }
+        return Expect(kAnswerLineEnd);
     }
 
     bool ReadLineEnd(const ScriptAnswer& script, int index, Answer& answer) {
         const std::size_t lineEndAt = at_;
-        const Match match = Expect(kAnswerLineEnd);
+        const Match match = ExpectLineEnd();
         if (match == Match::kNo) {
             NotAnswerFile("no line end after " + Named(script, index) + " at byte " +
                           std::to_string(lineEndAt));
@@ -414,14 +616,30 @@ class Reader {
     void FinishAnswer(Answer& answer) {
         answer.keysEnd = static_cast<uint32_t>(app_.keys.size());
         answer.textBegin = static_cast<uint32_t>(app_.texts.size());
-        if (plainText_) {
-            app_.texts.append(plainText_->begin(), plainText_->end());
-            plainText_.reset();
+        if (lineTaken_ && lineAscii_) {
+            // Printable ASCII shows as itself.
+            app_.texts.append(reinterpret_cast<const char*>(line_.data()), lineShown_);
+            lineTaken_ = false;
+        } else if (lineTaken_) {
+            AppendCells(std::span(line_).first(lineShown_), app_.texts);
+            lineTaken_ = false;
         } else {
             model_.AppendText(app_.texts);
         }
         answer.textEnd = static_cast<uint32_t>(app_.texts.size());
         ++app_.answerCount;
+    }
+
+    // The cells' texts, none of them an extended key.
+    static void AppendCells(std::span<const uint8_t> cells, std::string& text) {
+        std::array<char, kAnswerCountLimit * sizeof(KeyName::text)> shown;
+        char* at = shown.data();
+        for (const uint8_t cell : cells) {
+            const KeyName& name = kCellTexts[cell];
+            std::memcpy(at, name.text.data(), name.text.size());
+            at += name.length;
+        }
+        text.append(shown.data(), at);
     }
 
     bool EndCutShort(Answer& answer, std::string where) {
@@ -434,13 +652,18 @@ class Reader {
     std::span<const uint8_t> bytes_;
     Application& app_;
     std::size_t at_ = 0;
-    // The text of the answer TakePlainAnswer took, until it is appended.
-    std::optional<std::span<const uint8_t>> plainText_;
+    // The line of the answer TakeLineAnswer took, until its text is appended.
+    std::array<uint8_t, kAnswerCountLimit> line_{};
+    std::size_t lineShown_ = 0;  // its cells up to the last one not blank
+    bool lineAscii_ = false;     // its keys all printable ASCII
+    bool lineTaken_ = false;
     // One model for every file a thread reads: each answer blanks only what the last one wrote.
-    static thread_local AnswerModel model_;
+    static AnswerModel& ThreadModel() {
+        static thread_local AnswerModel model;
+        return model;
+    }
+    AnswerModel& model_ = ThreadModel();
 };
-
-thread_local AnswerModel Reader::model_;
 
 }  // namespace
 

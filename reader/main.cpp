@@ -255,12 +255,16 @@ class Inbox {
             Fail(folder, problem);
         }
         if (names.empty()) ReportBad(folder, "no files in it");  // said, but no failure
-        const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+        // Each file's name under the folder's, made in one buffer kept from file to file.
+        std::string path = folder.ends_with('/') ? folder : folder + "/";
+        const std::size_t prefixLength = path.size();
         for (const std::string& name : names) {
             // The listing said each is a regular file: no size is looked up before it is read.
             const corvo::file::ReadResult read = corvo::file::ReadWholeListedFile(
                 name.c_str(), kMaxApplicationBytes, bytes_, dirfd(directory));
-            Dispatch(prefix + name, read, false);
+            path.resize(prefixLength);
+            path += name;
+            Dispatch(path, read, false);
         }
         closedir(directory);
     }

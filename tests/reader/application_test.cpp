@@ -53,6 +53,10 @@ const std::vector<Script> kScripts = {
     {std::string(61, 'e') + Key(0), nullptr},  // the 0 is the 62nd keystroke...
     {"H!\r", "H!"},                            // ...and its scan code a key of the next
     {"\b\b\b\b\r", ""},
+    {"abc\b\b" + std::string(61, 'x'), nullptr},  // the limit reached after erasing
+    {"ab\b\b\bc\r", "c"},                         // a Backspace on the emptied answer
+    {"\x82\t\b\x1b\b!\r", "é!"},                  // a Tab and an Esc erased
+    {"a  \b\r", "a"},                             // the blank left at the end is not shown
 };
 
 // A cell of the screen in the reader's notation, for the keys the scripts use.

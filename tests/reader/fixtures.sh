@@ -36,6 +36,24 @@ check "json errors" expected.err "$out/json.err"
     { echo "FAIL: controls.app: the exit status is not 0"; fail=1; }
 check "json of controls.app" expected-controls.json "$out/controls.json"
 
+# Names that are no plain text and a bad file among good ones, in a folder: the text shows each
+# name made safe, the JSON gives it whole (a byte that is not UTF-8 as U+FFFD, and every byte in
+# "fileBytes"), the bad file's error names it and the files after it are still read.
+names="$out/names"
+mkdir "$names"
+cp artist.app "$names/$(printf 'caf\xe9.app')"
+cp writer.app "$names/$(printf 'tab\tand\033[31mescape.app')"
+cp coder.app "$names/quote\"and\\backslash.app"
+cp musician.app "$names/$(printf 'K\xc3\xb6ln.app')"
+cp not_an_application.app "$names/bad.app"
+cp cut_short.app "$names/$(printf 'cut\xc3.app')"
+(cd "$out" && "$reader" names >names.txt 2>names.err)
+[ $? = 1 ] || { echo "FAIL: names: the exit status is not 1"; fail=1; }
+check "text of the names" expected-names.txt "$out/names.txt"
+check "errors of the names" expected-names.err "$out/names.err"
+(cd "$out" && "$reader" --json names >names.json 2>/dev/null)
+check "JSON of the names" expected-names.json "$out/names.json"
+
 # A FIFO is refused at once (never waited on) and a missing file is named; the whole file after
 # them is still read.
 mkfifo "$out/inbox.fifo"
@@ -137,7 +155,8 @@ status=$?
     { echo "FAIL: a replay with nowhere to show it: $status $(cat "$out/nowhere.err")"; fail=1; }
 
 # Nothing but printable text and newlines reaches the terminal.
-if LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$out/text"; tr -d '\n' <"$out/json"); then
+if LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$out/text"; tr -d '\n' <"$out/json"
+    tr -d '\n' <"$out/names.txt"; tr -d '\n' <"$out/names.json"); then
     echo "FAIL: a control character in the output"
     fail=1
 fi
