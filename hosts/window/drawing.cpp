@@ -246,9 +246,8 @@ void OpenXPut(unsigned long xWindow) {
 }
 
 void CloseXPut() {
-    if (gWindow.xGc != nullptr && gWindow.xDisplay != nullptr) {
-        XFreeGC(gWindow.xDisplay, gWindow.xGc);
-    }
+    if (gWindow.xGc == nullptr || gWindow.xDisplay == nullptr) return;
+    XFreeGC(gWindow.xDisplay, gWindow.xGc);
     gWindow.xGc = nullptr;
 }
 

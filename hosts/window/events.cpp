@@ -99,10 +99,11 @@ void WaitInSdl(std::optional<uint64_t> wakeNs) {
 // The display's connection broke (its server ended, or the network between): nothing more can
 // be drawn or closed on it, so the window is forgotten rather than closed. The program ends as a
 // hangup, as when the window is closed, with every typed byte written by the end hooks.
+// The graphics context is kept as it is, as Xlib keeps the connection's own: neither can be freed
+// on a broken connection.
 void ForgetWindow() {
     gWindow.window = nullptr;
     gWindow.xDisplay = nullptr;
-    gWindow.xGc = nullptr;
 }
 
 int OnDisplayLost(Display*) { lifecycle::EndBySignal(ForgetWindow, SIGHUP); }

@@ -6,10 +6,12 @@
 // the window's surface shows. Each run is a child process, as the program ends by exiting.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -71,35 +73,43 @@ constexpr char kAnswerFile[] = "vododara.app";
 // the window, a signal to the process or the X server's death.
 enum class Ending { kByItself, kWindowClosed, kSigusr1, kDisplayKilled };
 
-// An X server of the test's own, on a display number that no other server holds.
+// An X server of the test's own, on a display number that it chose itself (-displayfd): a
+// number picked here could be taken by another test's server starting at the same moment, whose
+// windows this test's would then share.
 class XServer {
   public:
     XServer() {
-        for (int number = 90 + getpid() % 400; number < 1000 && pid_ < 0; ++number) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            if (fs::exists(socket) || fs::exists(lock)) continue;
-            name_ = ":" + std::to_string(number);
-            pid_ = fork();
-            if (pid_ == 0) {
-                const int null = open("/dev/null", O_WRONLY);
-                dup2(null, STDOUT_FILENO);
-                dup2(null, STDERR_FILENO);
-                execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                       "tcp", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            // Up once it answers a client, not once its socket is there: on a busy machine a
-            // client can go unanswered for a while after that.
-            const std::string query = "xdpyinfo -display " + name_ + " >/dev/null 2>&1";
-            for (int wait = 0; wait < 200 && std::system(query.c_str()) != 0; ++wait) {
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                    pid_ = -1;  // it did not start (no Xvfb, or the number was taken)
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
+        std::array<int, 2> told = {-1, -1};
+        if (pipe(told.data()) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(told[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            const std::string fd = std::to_string(told[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(told[1]);
+        // The number and a newline once it takes connections; nothing if it did not start.
+        std::string number;
+        char c = 0;
+        pollfd ready = {told[0], POLLIN, 0};
+        while (pid_ > 0 && poll(&ready, 1, 20'000) == 1 && read(told[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        close(told[0]);
+        if (number.empty()) {
+            Kill();
+            return;
+        }
+        name_ = ":" + number;
+        // Up once it answers a client: on a busy machine a client can go unanswered for a while.
+        const std::string query = "xdpyinfo -display " + name_ + " >/dev/null 2>&1";
+        for (int wait = 0; wait < 200 && std::system(query.c_str()) != 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
     ~XServer() { Kill(); }
