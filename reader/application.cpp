@@ -196,8 +196,9 @@ static_assert(HoldsForTheKeys(-2 * kAnswerCountLimit, GlyphKeyActsAlone));
 
 // What a byte does in an answer read as one line (Reader::TakeLineAnswer).
 enum class LineKey : uint8_t {
-    kCell,       // takes the next cell: a glyph key, or a control code shown in caret form or by
-                 // name (Tab, Esc, ^C, Delete)
+    kAsciiCell,  // takes the next cell and shows as itself: printable ASCII
+    kCell,       // takes the next cell: any other glyph key, or a control code shown in caret form
+                 // or by name (Tab, Esc, ^C, Delete)
     kBackspace,  // erases the cell before the cursor
     kEnter,      // ends the answer
     kOther,      // the extended keys' 0 (its cell goes with the next), the bell, the line feed
@@ -213,7 +214,7 @@ constexpr LineKey LineKeyOf(uint8_t key) {
         case 10:
             return LineKey::kOther;
         default:
-            return LineKey::kCell;
+            return key >= 32 && key < 127 ? LineKey::kAsciiCell : LineKey::kCell;
     }
 }
 
@@ -230,6 +231,7 @@ constexpr bool LineKeyActs(int before, uint8_t key) {
     const auto effects = keystroke.Effects();
     switch (LineKeyOf(key)) {
         case LineKey::kCell:
+        case LineKey::kAsciiCell:
             return effects.size() == (key == keycodes::kEsc ? 3u : 2u) &&
                    IsEffect(effects[0], E::kEcho, key) && IsEffect(effects[1], E::kRecord, key) &&
                    (effects.size() == 2 || IsEffect(effects[2], E::kWriteOut, 0)) &&
@@ -543,28 +545,40 @@ class Reader {
         constexpr auto kLimit = static_cast<std::size_t>(kAnswerCountLimit);
         static_assert(kTextColumn + kAnswerCountLimit - 1 <= kColumns);
         const std::size_t keysBefore = app_.keys.size();
+        // In locals: the stores into line_ (bytes, which may alias anything) would otherwise have
+        // the bytes' size read again on every key.
         const uint8_t* bytes = bytes_.data();
+        const std::size_t size = bytes_.size();
         std::size_t at = at_;
         std::size_t run = at;  // the first key not yet added to app_.keys
         std::size_t length = 0;
-        bool ascii = true;  // no key but printable ASCII
+        auto kinds = static_cast<uint8_t>(LineKey::kAsciiCell);  // of the cells' keys, ORed
         AnswerEnd end = AnswerEnd::kEnter;
+        static_assert(static_cast<uint8_t>(LineKey::kAsciiCell) == 0 &&
+                      static_cast<uint8_t>(LineKey::kCell) == 1);
         for (;;) {
-            if (at == bytes_.size()) {
+            // The keys that take a cell each, up to the limit, copied at once.
+            const std::size_t most = std::min(kLimit - length, size - at);
+            std::size_t cells = 0;
+            for (; cells < most; ++cells) {
+                const auto kind = static_cast<uint8_t>(kLineKeys[bytes[at + cells]]);
+                if (kind > static_cast<uint8_t>(LineKey::kCell)) break;
+                kinds |= kind;
+            }
+            std::memcpy(line_.data() + length, bytes + at, cells);
+            length += cells;
+            at += cells;
+            if (length == kLimit) {
+                end = AnswerEnd::kLimit;
+                break;
+            }
+            if (at == size) {
                 app_.keys.resize(keysBefore);
                 return false;
             }
-            const uint8_t key = bytes[at++];
-            const LineKey kind = kLineKeys[key];
-            if (kind == LineKey::kCell) {
-                line_[length++] = key;
-                ascii = ascii && key >= 32 && key < 127;
-                if (length == kLimit) {
-                    end = AnswerEnd::kLimit;
-                    break;
-                }
-            } else if (kind == LineKey::kBackspace && length > 0 && bytes_.size() - at >= 2 &&
-                       bytes[at] == kBlank && bytes[at + 1] == keycodes::kBackspace) {
+            const LineKey kind = kLineKeys[bytes[at++]];
+            if (kind == LineKey::kBackspace && length > 0 && size - at >= 2 &&
+                bytes[at] == kBlank && bytes[at + 1] == keycodes::kBackspace) {
                 app_.keys.insert(app_.keys.end(), bytes + run, bytes + at);  // with the Backspace
                 at += 2;  // the 32, 8 recorded after it
                 run = at;
@@ -579,7 +593,7 @@ class Reader {
         app_.keys.insert(app_.keys.end(), bytes + run, bytes + at);
         while (length > 0 && line_[length - 1] == kBlank) --length;
         lineShown_ = length;
-        lineAscii_ = ascii;
+        lineAscii_ = kinds == static_cast<uint8_t>(LineKey::kAsciiCell);
         lineTaken_ = true;
         at_ = at;
         answer.end = end;
