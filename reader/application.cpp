@@ -550,7 +550,8 @@ class Reader {
         const uint8_t* bytes = bytes_.data();
         const std::size_t size = bytes_.size();
         std::size_t at = at_;
-        std::size_t run = at;  // the first key not yet added to app_.keys
+        std::size_t run = at;              // the first key not yet added to app_.keys
+        const uint8_t* line = bytes + at;  // the line's cells
         std::size_t length = 0;
         auto kinds = static_cast<uint8_t>(LineKey::kAsciiCell);  // of the cells' keys, ORed
         AnswerEnd end = AnswerEnd::kEnter;
@@ -565,7 +566,9 @@ class Reader {
                 if (kind > static_cast<uint8_t>(LineKey::kCell)) break;
                 kinds |= kind;
             }
-            std::memcpy(line_.data() + length, bytes + at, cells);
+            // Until a Backspace the line is the keys where they stand in the file; after one it is
+            // gathered in line_.
+            if (line == line_.data()) std::memcpy(line_.data() + length, bytes + at, cells);
             length += cells;
             at += cells;
             if (length == kLimit) {
@@ -580,6 +583,10 @@ class Reader {
             if (kind == LineKey::kBackspace && length > 0 && size - at >= 2 &&
                 bytes[at] == kBlank && bytes[at + 1] == keycodes::kBackspace) {
                 app_.keys.insert(app_.keys.end(), bytes + run, bytes + at);  // with the Backspace
+                if (line != line_.data()) {
+                    std::memcpy(line_.data(), line, length);
+                    line = line_.data();
+                }
                 at += 2;  // the 32, 8 recorded after it
                 run = at;
                 --length;
@@ -591,8 +598,8 @@ class Reader {
             }
         }
         app_.keys.insert(app_.keys.end(), bytes + run, bytes + at);
-        while (length > 0 && line_[length - 1] == kBlank) --length;
-        lineShown_ = length;
+        while (length > 0 && line[length - 1] == kBlank) --length;
+        lineText_ = std::span(line, length);
         lineAscii_ = kinds == static_cast<uint8_t>(LineKey::kAsciiCell);
         lineTaken_ = true;
         at_ = at;
@@ -632,10 +639,10 @@ class Reader {
         answer.textBegin = static_cast<uint32_t>(app_.texts.size());
         if (lineTaken_ && lineAscii_) {
             // Printable ASCII shows as itself.
-            app_.texts.append(reinterpret_cast<const char*>(line_.data()), lineShown_);
+            app_.texts.append(reinterpret_cast<const char*>(lineText_.data()), lineText_.size());
             lineTaken_ = false;
         } else if (lineTaken_) {
-            AppendCells(std::span(line_).first(lineShown_), app_.texts);
+            AppendCells(lineText_, app_.texts);
             lineTaken_ = false;
         } else {
             model_.AppendText(app_.texts);
@@ -667,9 +674,9 @@ class Reader {
     Application& app_;
     std::size_t at_ = 0;
     // The line of the answer TakeLineAnswer took, until its text is appended.
-    std::array<uint8_t, kAnswerCountLimit> line_{};
-    std::size_t lineShown_ = 0;  // its cells up to the last one not blank
-    bool lineAscii_ = false;     // its keys all printable ASCII
+    std::array<uint8_t, kAnswerCountLimit> line_{};  // the line gathered after a Backspace
+    std::span<const uint8_t> lineText_;              // its cells up to the last one not blank
+    bool lineAscii_ = false;                         // its keys all printable ASCII
     bool lineTaken_ = false;
     // One model for every file a thread reads: each answer blanks only what the last one wrote.
     static AnswerModel& ThreadModel() {
