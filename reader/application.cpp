@@ -409,7 +409,9 @@ class Reader {
         if (!ReadTitle()) return;
         const RoleScript& script = ScriptOf(*app_.role);
         for (int index = 0; index < kAnswersPerScript; ++index) {
-            if (!ReadAnswer(script.answers[index], index)) return;
+            const ScriptAnswer& answer = script.answers[index];
+            if (TakeWholeLineAnswer(answer, index)) continue;
+            if (!ReadAnswer(answer, index)) return;
         }
         if (at_ != bytes_.size()) {
             NotAnswerFile(std::to_string(bytes_.size() - at_) +
@@ -632,6 +634,45 @@ class Reader {
             return false;
         }
         return true;
+    }
+
+    // The common answer at once, in a function of its own that keeps its few values in
+    // registers: the label and line ends the script gives and a line between them
+    // (TakeLineAnswer). False, with nothing taken, for any other answer, which ReadAnswer reads
+    // (and judges) from the start. The screen model is not started: nothing is echoed on it, and
+    // the next answer that is blanks what the last one before it wrote.
+    bool TakeWholeLineAnswer(const ScriptAnswer& script, int index) {
+        if (script.row >= kRows) return false;
+        const std::size_t start = at_;
+        Answer& answer = app_.answers[static_cast<std::size_t>(index)];
+        answer.keysBegin = static_cast<uint32_t>(app_.keys.size());
+        if (Expect(script.label) == Match::kYes &&
+            (!script.lineEndAfterLabel || ExpectLineEnd() == Match::kYes)) {
+            if (TakeLineAnswer(answer)) {
+                if (ExpectLineEnd() == Match::kYes) {
+                    FinishLineAnswer(answer);
+                    return true;
+                }
+                lineTaken_ = false;
+                app_.keys.resize(answer.keysBegin);
+            }
+        }
+        at_ = start;
+        return false;
+    }
+
+    void FinishLineAnswer(Answer& answer) {
+        answer.keysEnd = static_cast<uint32_t>(app_.keys.size());
+        answer.textBegin = static_cast<uint32_t>(app_.texts.size());
+        if (lineAscii_) {
+            // Printable ASCII shows as itself.
+            app_.texts.append(reinterpret_cast<const char*>(lineText_.data()), lineText_.size());
+        } else {
+            AppendCells(lineText_, app_.texts);
+        }
+        lineTaken_ = false;
+        answer.textEnd = static_cast<uint32_t>(app_.texts.size());
+        ++app_.answerCount;
     }
 
     void FinishAnswer(Answer& answer) {
