@@ -2,7 +2,8 @@
 // before anything takes the terminal (help, version and a bad line end here), then takes the
 // console (the terminal, or with --window an SDL window, which is also taken when there is no
 // terminal but a graphical display) and runs the program, which ends inside its exit sequence or
-// on the error stop.
+// on the error stop. The window, the player and the versions they report are in the part loaded
+// on first need (hosts/sdl): the terminal's start maps none of their libraries.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +14,9 @@
 
 #include "app/program.h"
 #include "corvo_build.h"
-#include "hosts/player/versions.h"
+#include "hosts/sdl/loader.h"
 #include "hosts/terminal/terminal.h"
-#include "hosts/window/window.h"
+#include "hosts/window/display_available.h"
 #include "platform/command_line.h"
 #include "platform/lifecycle.h"
 #include "screen/console.h"
@@ -26,7 +27,7 @@ constexpr int kExitWriteError = 1;
 
 std::string VersionText() {
     return "corvo (Corvo Application Generator) " + std::string(corvo::build::kVersion) + "\n" +
-           corvo::player::OpenmptVersion() + "\n" + corvo::player::SdlVersion() + "\n" +
+           corvo::sdl::OpenmptVersion() + "\n" + corvo::sdl::SdlVersion() + "\n" +
            corvo::command_line::CopyrightLines();
 }
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     if (parsed.options.version) return Print(stdout, VersionText(), 0);
     if (parsed.options.window ||
         (!corvo::terminal::ControllingTerminalAvailable() && corvo::window::DisplayAvailable())) {
-        corvo::TakeFoundDisplay(corvo::window::Open());
+        corvo::TakeFoundDisplay(corvo::sdl::OpenWindow());
     } else {
         corvo::TakeFoundDisplay(corvo::terminal::Open(parsed.options.color));
     }

@@ -1,7 +1,8 @@
 /* The floor of the start-up figures: a program that draws corvo's first frame's prompt on its
  * terminal at once and then waits to be ended. Built twice: with the C library alone, and linked
- * with the seven libraries corvo links (SDL2, libopenmpt, Xlib, the C++ library and its helpers),
- * none of them called, so the difference is the dynamic loader's work alone. */
+ * with the seven libraries corvo linked before its window and player moved into the part it
+ * loads on first need (SDL2, libopenmpt, Xlib, the C++ library and its helpers), none of them
+ * called, so the difference is the dynamic loader's work alone. */
 #include <signal.h>
 #include <unistd.h>
 

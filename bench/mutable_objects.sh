@@ -10,8 +10,8 @@ set -eu
 build=${1:?usage: bench/mutable_objects.sh BUILD_FOLDER [--list]}
 list=${2:-}
 targets="corvo_app corvo_music corvo_screen corvo_platform corvo_host corvo_terminal corvo_window
-corvo_raster corvo_found corvo_module corvo_player corvo_reader corvo corvo-read corvo-web
-corvo-music corvo_web_keys"
+corvo_window_display corvo_raster corvo_found corvo_module corvo_player corvo_sdl_loader
+corvo-sdl corvo_reader corvo corvo-read corvo-web corvo-music corvo_web_keys"
 
 objects=$(for target in $targets; do
     find "$build" -path "*/CMakeFiles/$target.dir/*" -name '*.o' 2>/dev/null

@@ -406,6 +406,12 @@ constexpr uint64_t kTypewriterSettleNs = 2 * kNsPerSecond;
 constexpr double kMenuWakeHz = 12.5;
 constexpr double kTypewriterWakeHz = 23.6;
 constexpr int kMenuFrameBytes = 20;
+// The window's floors on X: the cursor's phase changes every 8 frames of 70 Hz; at 1092 x 819 a
+// row of the credits as the menu sends it is 1039 x 34 pixels, a cell 15 x 34.
+constexpr double kCursorBlinkHz = 70.0 / 8;
+constexpr int kWindowRowWidth = 1039;
+constexpr int kWindowRowHeight = 34;
+constexpr int kWindowCellWidth = 15;
 
 struct Watch {
     Session* session = nullptr;
@@ -578,16 +584,32 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
     struct Floor {
         double hz;
         int frameBytes;
+        // The window's floors on X (bench/window_floor): the rectangle put at each wake, and how.
+        std::string put;
+        int putWidth = 0;
+        int putHeight = 0;
         Session* session = nullptr;
         double cpuStart = 0;
         double cpuSeconds = 0;
     };
     std::vector<Floor> floors = {
-        {kMenuWakeHz, 0}, {kMenuWakeHz, kMenuFrameBytes}, {kTypewriterWakeHz, 0}};
+        {kMenuWakeHz, 0, ""}, {kMenuWakeHz, kMenuFrameBytes, ""}, {kTypewriterWakeHz, 0, ""}};
+    // On X, in a window of 1092 x 819: the credits row (1039 x 34) from shared memory at the
+    // menu's rate, and the cursor's cell (15 x 34) through the connection at the blink's rate.
+    const bool onX = videoDriver == "x11";
+    if (onX) {
+        floors.push_back({kMenuWakeHz, 0, "shm", kWindowRowWidth, kWindowRowHeight});
+        floors.push_back({kCursorBlinkHz, 0, "put", kWindowCellWidth, kWindowRowHeight});
+    }
     const std::string waker = (folder / "bench" / "waker").string();
+    const std::string windowFloor = (folder / "bench" / "window_floor").string();
     for (Floor& f : floors) {
         std::vector<std::string> command = {waker, Format("%.1f", f.hz)};
         if (f.frameBytes > 0) command.push_back(std::to_string(f.frameBytes));
+        if (!f.put.empty()) {
+            command = {windowFloor, Format("%.2f", f.hz), std::to_string(f.putWidth),
+                       std::to_string(f.putHeight), f.put};
+        }
         f.session = Spawn("waker", command, Scratch(), {});
     }
     const std::string loadAtStart = LoadAverage();
@@ -652,23 +674,34 @@ void RunWaiting(const std::string& corvo, const std::filesystem::path& folder, u
     // (as minimized), 0.05%.
     const bool hidden = shown != nullptr && std::string_view(shown) == "hidden";
     const auto windowRow = [&](const Watch& window, const Watch& terminal,
-                               const std::string& measure, bool againstTerminal) {
+                               const std::string& measure, bool againstTerminal,
+                               const Floor* floor) {
         const double share = 100.0 * window.cpuSeconds / window.wallSeconds;
         const double terminalShare = 100.0 * terminal.cpuSeconds / terminal.wallSeconds;
         const double target = hidden ? 0.05 : againstTerminal ? 1.3 * terminalShare : 0.05;
-        Row("CPU while waiting", measure + Format(" (%.0f s)", window.wallSeconds),
-            Format("terminal %.3f%% of a core", terminalShare), Format("%.3f%% of a core", share),
+        std::string reference = Format("terminal %.3f%% of a core", terminalShare);
+        if (floor != nullptr && !hidden) {
+            reference += Format("; an X client waking at %.2f Hz and putting ", floor->hz) +
+                         std::to_string(floor->putWidth) + " x " +
+                         std::to_string(floor->putHeight) +
+                         (floor->put == "shm" ? " pixels from shared memory, waiting for the reply"
+                                              : " pixels through the connection") +
+                         Format(": %.3f%% of a core", 100.0 * floor->cpuSeconds / busyWall);
+        }
+        Row("CPU while waiting", measure + Format(" (%.0f s)", window.wallSeconds), reference,
+            Format("%.3f%% of a core", share),
             terminalShare > 0.0005 ? Format("%.1f x the terminal", share / terminalShare) : "-",
             againstTerminal && !hidden ? "< 1.3 x the terminal"
                                        : Format("< %.2f%% of a core", target),
             share < target ? "met" : "MISSED");
     };
     windowRow(watches[5], watches[0],
-              "corvo --window on the menu, scrolling, no sound (" + windowSetup + ")", true);
+              "corvo --window on the menu, scrolling, no sound (" + windowSetup + ")", true,
+              onX ? &floors[3] : nullptr);
     windowRow(watches[6], watches[2],
               "corvo --window in a questionnaire, waiting for a key, cursor blinking (" +
                   windowSetup + ")",
-              false);
+              false, onX ? &floors[4] : nullptr);
     Row("machine", "load average (1, 5, 15 minutes) at the start and at the end of these rows", "-",
         loadAtStart + "; " + LoadAverage(), "-", "-", "-");
     const Watch& esc = watches[3];

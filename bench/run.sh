@@ -32,7 +32,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DBUILD_TESTING=OFF >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target corvo corvo_timing_probe pty_bench \
-    terminal_bytes_bench player_cost_bench raster_bench found_bench window_probe corvo-read \
+    terminal_bytes_bench player_cost_bench raster_bench found_bench window_probe window_floor corvo-read \
     board_bench waker read_folder first_frame_libc first_frame_linked >/dev/null
 
 command -v openmpt123 >/dev/null 2>&1 || { echo "openmpt123 is needed for the audio figures" >&2; exit 1; }

@@ -4,8 +4,10 @@
 # depth), in a bare pty that answers nothing and inside tmux, whose answers are relayed to corvo
 # through a pty of this script; and, in the same run, against its floors (bench/first_frame_libc
 # and bench/first_frame_linked beside corvo: the prompt drawn at once by the C library alone,
-# and by the same program with corvo's seven libraries linked). Prints rows of the benchmark
-# table, with the load average.
+# and by the same program with the seven libraries corvo linked before its window and player
+# were loaded on first need). In the bare pty the turns interleave, corvo with and without the
+# query and each floor one after the other, so the machine's load falls on all alike. Prints
+# rows of the benchmark table, with the load average.
 # Usage: bench/startup_bench.py CORVO [RUNS]
 import os
 import pty
@@ -109,13 +111,18 @@ def main():
         os.chdir(folder)
         print("| machine | load average (1, 5, 15 minutes) before the start-up rows | - | %s | - | - | - |"
               % " ".join(open("/proc/loadavg").read().split()[:3]))
-        bare = measure(corvo, runs, None)
-        row("bare pty that answers nothing", bare, runs)
         bench = os.path.join(os.path.dirname(corvo), "bench")
-        floors = {}
-        for name in ("first_frame_libc", "first_frame_linked"):
-            times = [run_once(os.path.join(bench, name), True, None) for _ in range(runs)]
-            floors[name] = statistics.median(times)
+        names = ("first_frame_libc", "first_frame_linked")
+        turns = {True: [], False: []}
+        floor_turns = {name: [] for name in names}
+        for _ in range(runs):
+            for forced in (True, False):
+                turns[forced].append(run_once(corvo, forced, None))
+            for name in names:
+                floor_turns[name].append(run_once(os.path.join(bench, name), True, None))
+        bare = {forced: statistics.median(times) for forced, times in turns.items()}
+        floors = {name: statistics.median(times) for name, times in floor_turns.items()}
+        row("bare pty that answers nothing", bare, runs)
         for forced, how in ((False, "with the query"), (True, "without the query (CORVO_COLOR=24bit)")):
             ratio = bare[forced] / floors["first_frame_libc"]
             print("| start-up | start to the first frame, bare pty, %s (median of %d) "

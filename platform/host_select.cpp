@@ -12,6 +12,7 @@ const Realization* gRealization = nullptr;
 }  // namespace
 
 void Select(const Realization& realization) { gRealization = &realization; }
+bool Selected() { return gRealization != nullptr; }
 
 void Present(const DisplayModel& display) { gRealization->present(display); }
 uint64_t NowNs() { return systemclock::MonotonicNs(); }

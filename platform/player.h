@@ -1,8 +1,8 @@
 // The module player: the output devices present, a looping 4-channel MOD module with a volume per
 // channel, and its stop. The program drives it only through these operations; the device list
-// that offers the choice is the music control's (music/device_menu.h). The executable links the
-// libopenmpt player (hosts/player); the tests link a recording player (hosts/test) or the
-// real one.
+// that offers the choice is the music control's (music/device_menu.h). The executable reaches the
+// libopenmpt player (hosts/player) in the part it loads on first need (hosts/sdl); the tests link
+// a recording player (hosts/test) or the real one.
 #pragma once
 
 #include <array>

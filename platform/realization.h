@@ -28,4 +28,7 @@ struct Realization {
 // Makes the realization the one the host functions call, for the rest of the run.
 void Select(const Realization& realization);
 
+// True once a realization is selected: a console is open, and the program's end goes through it.
+bool Selected();
+
 }  // namespace corvo::host

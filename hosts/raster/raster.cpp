@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "hosts/raster/vga_font.h"
 #include "hosts/text/cp437.h"
@@ -86,8 +87,12 @@ CursorRows CursorRowsOf(uint8_t startLine, uint8_t endLine) {
 }
 
 Phase EffectivePhase(const DisplayModel& display, Phase phase) {
+    // Most screens have no attribute with the blink bit: one pass over the attributes finds that
+    // before any cell is looked at.
+    uint8_t attributes = 0;
+    for (int i = 1; i < kCellBytes; i += 2) attributes |= display.cells[i];
     bool blinks = false;
-    for (int i = 0; i < kCellBytes && !blinks; i += 2) {
+    for (int i = 0; i < kCellBytes && !blinks && (attributes & kBlinkBit) != 0; i += 2) {
         blinks = CellShowsBlink(display.cells[i], display.cells[i + 1]);
     }
     const bool cursorShows = CursorCellOffset(display) >= 0 &&
@@ -174,12 +179,20 @@ CellSet ChangedCells(const DisplayModel& before, Phase beforePhase, const Displa
     CellSet changed;
     if (ColoursOf(before) != ColoursOf(after)) return changed.set();
     const bool blinkFlipped = beforePhase.blinkVisible != afterPhase.blinkVisible;
-    for (int cell = 0; cell < kColumns * kRows; ++cell) {
-        const uint8_t code = after.cells[cell * 2];
-        const uint8_t attribute = after.cells[cell * 2 + 1];
-        changed[static_cast<std::size_t>(cell)] = code != before.cells[cell * 2] ||
-                                                  attribute != before.cells[cell * 2 + 1] ||
-                                                  (blinkFlipped && CellShowsBlink(code, attribute));
+    for (int row = 0; row < kRows; ++row) {
+        // A row whose bytes are all as they were changes only by a blink.
+        const int start = row * kColumns;
+        if (!blinkFlipped && std::memcmp(after.cells.data() + start * 2,
+                                         before.cells.data() + start * 2, kColumns * 2) == 0) {
+            continue;
+        }
+        for (int cell = start; cell < start + kColumns; ++cell) {
+            const uint8_t code = after.cells[cell * 2];
+            const uint8_t attribute = after.cells[cell * 2 + 1];
+            changed[static_cast<std::size_t>(cell)] =
+                code != before.cells[cell * 2] || attribute != before.cells[cell * 2 + 1] ||
+                (blinkFlipped && CellShowsBlink(code, attribute));
+        }
     }
     const CursorShown was = CursorShownIn(before, beforePhase);
     const CursorShown is = CursorShownIn(after, afterPhase);

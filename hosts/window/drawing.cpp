@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -18,11 +19,20 @@
 namespace corvo::window {
 namespace {
 
+// Up to one rectangle a cell row, kept without allocating.
+struct Rectangles {
+    std::array<SDL_Rect, kRows> at{};
+    int count = 0;
+    const SDL_Rect* begin() const { return at.data(); }
+    const SDL_Rect* end() const { return at.data() + count; }
+    bool empty() const { return count == 0; }
+};
+
 // The damaged area of the frame, one rectangle a cell row: from the first changed cell of the
 // row to its last (the cells between are scaled again unchanged, which costs less than many
 // small rectangles do at the display).
-std::vector<SDL_Rect> FrameRectangles(const raster::CellSet& changed) {
-    std::vector<SDL_Rect> rectangles;
+Rectangles FrameRectangles(const raster::CellSet& changed) {
+    Rectangles rectangles;
     for (int row = 0; row < kRows; ++row) {
         int first = -1;
         int last = -1;
@@ -32,8 +42,9 @@ std::vector<SDL_Rect> FrameRectangles(const raster::CellSet& changed) {
             last = column;
         }
         if (first < 0) continue;
-        rectangles.push_back({first * raster::kCellWidth, row * raster::kCellHeight,
-                              (last - first + 1) * raster::kCellWidth, raster::kCellHeight});
+        rectangles.at[static_cast<std::size_t>(rectangles.count++)] = {
+            first * raster::kCellWidth, row * raster::kCellHeight,
+            (last - first + 1) * raster::kCellWidth, raster::kCellHeight};
     }
     return rectangles;
 }
@@ -49,7 +60,7 @@ constexpr int kPutPixelsLimit = 8192;
 // server's answer, so a frame costs one wake. (SDL's update puts them from shared memory and
 // then waits for the server's reply before that memory may be written again: a second wake.)
 // False when the rectangles are left to SDL's update.
-bool PutRectangles(const SDL_Surface& surface, const std::vector<SDL_Rect>& rectangles) {
+bool PutRectangles(const SDL_Surface& surface, const Rectangles& rectangles) {
     if (gWindow.xGc == nullptr || gWindow.xDisplay == nullptr) return false;
     long pixels = 0;
     for (const SDL_Rect& area : rectangles) pixels += static_cast<long>(area.w) * area.h;
@@ -106,20 +117,20 @@ void DrawToSurface(raster::Phase phase) {
     gWindow.drawn = {true, *gWindow.shown, phase};
     auto* pixels = static_cast<uint32_t*>(surface->pixels) +
                    gWindow.picture.y * (surface->pitch / 4) + gWindow.picture.x;
-    const std::vector<SDL_Rect> areas = FrameRectangles(changed);
+    const Rectangles areas = FrameRectangles(changed);
     for (const SDL_Rect& area : areas) gWindow.scaler->Take(gWindow.pixels.data(), area);
-    std::vector<SDL_Rect> sent;
+    Rectangles sent;
     for (const SDL_Rect& area : areas) {
         const SDL_Rect reach = gWindow.scaler->Reach(area);
         if (reach.w <= 0) continue;
         gWindow.scaler->Scale(reach, pixels, surface->pitch / 4);
-        sent.push_back(
-            {reach.x + gWindow.picture.x, reach.y + gWindow.picture.y, reach.w, reach.h});
+        sent.at[static_cast<std::size_t>(sent.count++)] = {
+            reach.x + gWindow.picture.x, reach.y + gWindow.picture.y, reach.w, reach.h};
     }
     if (gWindow.sendAll) {
         if (SDL_UpdateWindowSurface(gWindow.window) == 0) gWindow.sendAll = false;
     } else if (!sent.empty() && !PutRectangles(*surface, sent)) {
-        SDL_UpdateWindowSurfaceRects(gWindow.window, sent.data(), static_cast<int>(sent.size()));
+        SDL_UpdateWindowSurfaceRects(gWindow.window, sent.at.data(), sent.count);
     }
 }
 

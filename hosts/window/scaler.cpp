@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "hosts/raster/raster.h"
 
@@ -54,6 +55,11 @@ CORVO_NOT_FOR_THREAD_SANITIZER void Gather(const uint32_t* __restrict row,
         firsts[x] = row[firstColumns[x]];
         seconds[x] = row[secondColumns[x]];
     }
+}
+
+CORVO_NOT_FOR_THREAD_SANITIZER void CopyPixels(const uint32_t* __restrict from,
+                                               uint32_t* __restrict to, int count) {
+    std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(uint32_t));
 }
 
 const uint8_t* Bytes(const uint32_t* pixels) { return reinterpret_cast<const uint8_t*>(pixels); }
@@ -161,9 +167,14 @@ void SharpScaler::Scale(const SDL_Rect& area, uint32_t* picture, int pitchPixels
     for (int y = area.y; y < area.y + area.h; ++y) {
         const Tap& down = rows_[static_cast<std::size_t>(y)];
         const uint32_t* upper = across_.data() + static_cast<std::ptrdiff_t>(down.first) * width;
+        uint32_t* out = picture + static_cast<std::ptrdiff_t>(y) * pitchPixels + area.x;
+        // A row inside one frame row is that row exactly.
+        if (down.weight == 0) {
+            CopyPixels(upper + area.x, out, area.w);
+            continue;
+        }
         const uint32_t* lower = across_.data() + static_cast<std::ptrdiff_t>(down.second) * width;
-        MixBytes(Bytes(upper + area.x), Bytes(lower + area.x), down.weight,
-                 Bytes(picture + static_cast<std::ptrdiff_t>(y) * pitchPixels + area.x),
+        MixBytes(Bytes(upper + area.x), Bytes(lower + area.x), down.weight, Bytes(out),
                  area.w * kBytesPerPixel);
     }
 }

@@ -232,14 +232,6 @@ void RefuseStandInDisplay() {
 
 }  // namespace
 
-bool DisplayAvailable() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && value[0] != '\0') return true;
-    }
-    return false;
-}
-
 SDL_Rect FitFrame(int outputWidth, int outputHeight) {
     int width = outputWidth;
     int height = outputWidth * kAspectHeight / kAspectWidth;

@@ -7,12 +7,10 @@
 
 #include <cstdint>
 
+#include "hosts/window/display_available.h"
 #include "platform/display.h"
 
 namespace corvo::window {
-
-// True when a graphical display is there to open a window on (X11 or Wayland).
-bool DisplayAvailable();
 
 // Opens the window and makes it the console for the rest of the run. On failure writes a
 // one-line "<program>: ..." error to standard error and exits with code 1. Returns the display

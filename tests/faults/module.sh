@@ -4,8 +4,9 @@
 # given back one line on standard error says why there was no music. The line each status writes
 # below the prompt (empty, or "Insufficient memory for sound!" for a file over the player's 4 MiB
 # limit) is covered by the title before the display is next shown, so it is pinned on the test
-# console, not here. The run uses a copy of the binary in a folder of its own, so that no module
-# of the build tree or an install is found in its place.
+# console, not here. The run uses a copy of the binary in a folder of its own (with its loaded
+# part, which holds the player), so that no module of the build tree or an install is found in
+# its place.
 # Usage: module.sh CORVO missing|empty|truncated|garbage|oversized|fifo INSTALL_DATA_FOLDER
 set -u
 module="$(dirname "$0")/../../music/vododara.dat"
@@ -18,6 +19,7 @@ fi
 e2e_setup
 mkdir "$E2E_DIR/bin"
 cp "$1" "$E2E_DIR/bin/corvo" || e2e_fail "cannot copy $1"
+cp "$(dirname "$1")/corvo-sdl.so" "$E2E_DIR/bin/" || e2e_fail "cannot copy the part beside $1"
 corvo="$E2E_DIR/bin/corvo"
 dat="$E2E_DIR/run/vododara.dat"
 shown="$(cd "$E2E_DIR/run" && pwd -P)/vododara.dat"

@@ -9,13 +9,14 @@
 cmake_minimum_required(VERSION 3.20)
 
 set(kLayers
-  "app/main.cpp: app music screen platform hosts/terminal hosts/window hosts/player"
+  "app/main.cpp: app music screen platform hosts/terminal hosts/sdl hosts/window/display_available.h"
   "app/web_main.cpp: app screen platform hosts/web"
   "app: app music screen platform"
   "music: music screen platform"
   "screen: screen platform"
   "platform: platform"
   "hosts: platform hosts/text hosts/raster hosts/found hosts/module"
+  "hosts/sdl: platform hosts/window hosts/player"
   "reader/web_main.cpp: reader app screen platform hosts/web"
   "reader: app screen platform hosts/text hosts/terminal hosts/window"
   "board: reader app platform"

@@ -242,9 +242,9 @@ TEST(WindowRunTest, TheDisplayServerEndingMidAnswerEndsAsAHangupWithEveryKeyWrit
     EXPECT_EQ(run.answerFile, "Corvo Artist Application\r\nUser Handle - zed\r\r\nQu");
 }
 
-// In the child: the first pixel where the X server's copy of the window differs from the
-// window's surface, said on standard error; true when none does.
-bool ServerHoldsTheSurface(const std::string& what) {
+// In the child: true when the X server's copy of the window is the window's surface, pixel for
+// pixel; else the first that differs is said on standard error if asked.
+bool ServerHoldsTheSurface(const std::string& what, bool say) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window::Handle(), &info) != SDL_TRUE) return false;
@@ -262,8 +262,10 @@ bool ServerHoldsTheSurface(const std::string& what) {
         for (int x = 0; x < surface->w && same; ++x) {
             const auto held = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
             if (held == (row[x] & 0xFFFFFF)) continue;
-            std::fprintf(stderr, "%s: the server holds %06x at x %d, y %d, the surface %06x\n",
-                         what.c_str(), held, x, y, row[x] & 0xFFFFFF);
+            if (say) {
+                std::fprintf(stderr, "%s: the server holds %06x at x %d, y %d, the surface %06x\n",
+                             what.c_str(), held, x, y, row[x] & 0xFFFFFF);
+            }
             same = false;
         }
     }
@@ -294,6 +296,7 @@ TEST(WindowRunTest, OnAnXServerTheWindowHoldsExactlyWhatItsSurfaceShows) {
         display.cursorColumn = 20;
         display.cursorRow = 12;
         uint64_t frame = 0;
+        constexpr int kLooks = 40;
         for (const auto& [width, height] : {std::pair{818, 614}, {1000, 600}, {600, 700}}) {
             SDL_SetWindowPosition(window::Handle(), 0, 0);
             SDL_SetWindowSize(window::Handle(), width, height);
@@ -314,10 +317,18 @@ TEST(WindowRunTest, OnAnXServerTheWindowHoldsExactlyWhatItsSurfaceShows) {
                     display.dac[kAttributeMap[next(16)]].green = static_cast<uint8_t>(next(64));
                 }
                 frame += 8;  // the cursor's next phase
-                window::PresentAt(display, frame * 1'000'000'000 / 70 + 1'000'000);
-                if (!ServerHoldsTheSurface(std::to_string(width) + " x " + std::to_string(height) +
-                                           ", step " + std::to_string(step))) {
-                    _exit(1);
+                const uint64_t nowNs = frame * 1'000'000'000 / 70 + 1'000'000;
+                window::PresentAt(display, nowNs);
+                // Parts of a window that the server exposes (when it maps or grows it) are
+                // cleared there until their exposure reaches the window, which then sends itself
+                // whole: the same model is shown again until it has, and nothing else is drawn.
+                const std::string what = std::to_string(width) + " x " + std::to_string(height) +
+                                         ", step " + std::to_string(step);
+                for (int look = 0; !ServerHoldsTheSurface(what, look == kLooks); ++look) {
+                    if (look == kLooks) _exit(1);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    host::KeyWaiting();
+                    window::PresentAt(display, nowNs);
                 }
             }
         }
