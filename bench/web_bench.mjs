@@ -1,11 +1,12 @@
 // The browser page's figures, as rows of the README's benchmark table: the bytes a first visit
 // transfers (each file gzipped, as a web server sends it) up to the menu with "No sound" chosen,
 // the time from the page's start to the program's first frame (median of runs), and the CPU of
-// the whole browser (every process it started: renderers, GPU, audio and network services)
-// while the program waits at the menu with the music playing, beside a bare page that puts one
-// changed row of the same canvas on the screen as often as the credits line scrolls (Chromium's
-// own cost of showing a canvas change, 12.5 times a second). The two are measured in turns
-// (--rounds of --seconds each), each in a browser of its own, so both see the same machine.
+// the whole browser (every thread of every process it started: renderers, GPU, audio and
+// network services, counted in the scheduler's nanoseconds) while the program waits at the menu
+// with the music playing, beside a bare page that puts one changed row of an ordinary canvas on
+// the screen as often as the credits line scrolls (Chromium's own cost of showing a canvas
+// change, 12.5 times a second). The two are measured in turns (--rounds of --seconds each), each
+// in a browser of its own, so both see the same machine; each turn's pair goes to stderr.
 // Usage: node bench/web_bench.mjs --site build-web/site --npm .cache/web/npm/node_modules
 //        [--seconds 20] [--rounds 3] [--runs 5] [--device h (p: no sound)]
 import fs from 'node:fs';
@@ -30,20 +31,27 @@ setInterval(() => {
   context.putImageData(frame, 0, 0, 0, 32, 720, 16);
 }, 80);
 </script></body></html>`;
-const kTicksPerSecond = 100;
 
-// The CPU ticks (user and system) of a process so far; null once it has ended (the renderer of a
-// page closed just before can still be going away).
-function ticks(pid) {
-  let stat;
+// The CPU time (nanoseconds on the CPU, as the scheduler counts it) of each thread of a process
+// so far, by thread id: exact where the ticks of /proc/PID/stat come in hundredths of a second.
+// A thread or process that has ended meanwhile is left out.
+function threadTimes(pid) {
+  const times = new Map();
+  let tasks;
   try {
-    stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    tasks = fs.readdirSync(`/proc/${pid}/task`);
   } catch (error) {
-    if (error.code === 'ENOENT') return null;
+    if (error.code === 'ENOENT') return times;
     throw error;
   }
-  const fields = stat.split(') ')[1].split(' ');
-  return Number(fields[11]) + Number(fields[12]);
+  for (const tid of tasks) {
+    try {
+      times.set(tid, Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]));
+    } catch (error) {
+      if (error.code !== 'ENOENT' && error.code !== 'ESRCH') throw error;
+    }
+  }
+  return times;
 }
 
 // The processes this one started, and theirs: the browser and all it runs.
@@ -65,15 +73,17 @@ function descendants(root) {
   return found;
 }
 
-// The ticks of each process that is still there.
-function ticksOf(pids) {
-  return new Map(pids.map((pid) => [pid, ticks(pid)]).filter(([, t]) => t !== null));
+// The CPU time of each thread of the processes, by thread id.
+function timesOf(pids) {
+  const all = new Map();
+  for (const pid of pids) for (const [tid, ns] of threadTimes(pid)) all.set(tid, ns);
+  return all;
 }
 
-// The ticks used between two readings by the processes there at both.
+// The nanoseconds used between two readings by the threads there at both.
 function used(before, after) {
   let sum = 0;
-  for (const [pid, t] of after) if (before.has(pid)) sum += t - before.get(pid);
+  for (const [tid, ns] of after) if (before.has(tid)) sum += ns - before.get(tid);
   return sum;
 }
 
@@ -135,11 +145,11 @@ try {
       const page = await openPage(own);
       await page.waitForTimeout(3000);
       const pids = descendants(process.pid);
-      const before = ticksOf(pids);
+      const before = timesOf(pids);
       const startMs = Date.now();
       await page.waitForTimeout(seconds * 1000);
-      const spent = used(before, ticksOf(pids));
-      return (100 * spent / kTicksPerSecond) / ((Date.now() - startMs) / 1000);
+      const spent = used(before, timesOf(pids));
+      return (100 * spent / 1e9) / ((Date.now() - startMs) / 1000);
     } finally {
       await own.close();
     }
@@ -162,6 +172,10 @@ try {
   for (let round = 0; round < rounds; ++round) {
     bares.push(await browserPercent(openBare));
     menus.push(await browserPercent(openMenu));
+    const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+    console.error(`turn ${round + 1}: the bare page ${bares[round].toFixed(3)}%, the page ` +
+                  `${menus[round].toFixed(3)}% (${(menus[round] / bares[round]).toFixed(2)} x), ` +
+                  `load ${load}`);
   }
   const middle = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
   const barePercent = middle(bares);

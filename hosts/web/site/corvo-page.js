@@ -22,7 +22,10 @@
   const kEmpty = new Uint8Array(0);
 
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', {alpha: false});
+  // A low-latency canvas: the browser hands each change of it to the display straight away
+  // instead of through the page's compositing of a new frame, which costs the whole browser about
+  // half as much for each changed row of the scroller.
+  const context = canvas.getContext('2d', {alpha: false, desynchronized: true});
   // The program's frame, 720 x 400 as the HTML gives the canvas at first, RGBA.
   const kFrameWidth = canvas.width;
   const kFrameHeight = canvas.height;
