@@ -2,13 +2,13 @@
 # corvo-read on a group's inbox: 100,000 answer files (copies of the recorded runs of the four
 # roles) read in one call by the inbox's folder, as text and as JSON, and by their names on
 # standard input, against cat of the same files (through xargs: no one command line holds
-# 100,000 names) in the same run. Prints table rows; the best of five runs each, after a warm-up
-# that brings the files into the page cache. An earlier corvo-read given as BASELINE is run on
-# the same names through xargs, for a row side by side. The floor beside them: read_folder (built
-# beside corvo-read, in bench/) opening, reading and closing every file of the folder and
-# nothing more. The figures are CPU time (user and system, of the command and its children), so
-# other work on a busy machine does not count in them. Usage: bench/reader_bench.sh CORVO-READ
-# FIXTURES-FOLDER [FILES [BASELINE]]
+# 100,000 names) in the same run. Prints table rows; the best of five runs each, the commands
+# taking turns, after a warm-up that brings the files into the page cache. An earlier corvo-read
+# given as BASELINE is run on the same names through xargs, for a row side by side. The floor
+# beside them: read_folder (built beside corvo-read, in bench/) opening, reading and closing every
+# file of the folder and nothing more. The figures are CPU time (user and system, of the command
+# and its children), so other work on a busy machine does not count in them. Usage:
+# bench/reader_bench.sh CORVO-READ FIXTURES-FOLDER [FILES [BASELINE]]
 set -eu
 
 reader=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -44,33 +44,52 @@ ls >"$names"
 "$reader" "$inbox" >/dev/null || { echo "corvo-read did not read the inbox whole" >&2; exit 1; }
 bytes=$(xargs cat <"$names" | wc -c)
 
-# best_ms COMMAND...: the least CPU time (user and system) of the runs, in milliseconds with one
-# decimal.
+# best_ms COMMAND... [-- COMMAND...]...: the least CPU time (user and system) of each command's
+# runs, in milliseconds with one decimal, one a line. The commands take turns (one run of each
+# in every turn), so a change in the machine's load meets them all alike; each is run once
+# before the turns, the warm-up.
 best_ms() {
-    "$@" >/dev/null 2>&1 <"$names" || true
     python3 -c '
 import resource, subprocess, sys
-best = None
-for _ in range(int(sys.argv[1])):
+runs, names = int(sys.argv[1]), sys.argv[2]
+commands, command = [], []
+for word in sys.argv[3:] + ["--"]:
+    if word == "--":
+        commands.append(command)
+        command = []
+    else:
+        command.append(word)
+def took(command):
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    with open(sys.argv[2]) as names:
-        subprocess.run(sys.argv[3:], stdin=names, stdout=subprocess.DEVNULL, check=False)
+    with open(names) as stdin:
+        subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    took = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    best = took if best is None or took < best else best
-print("%.1f" % (best * 1000))
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+for command in commands:
+    took(command)
+best = [None] * len(commands)
+for _ in range(runs):
+    for i, command in enumerate(commands):
+        t = took(command)
+        best[i] = t if best[i] is None or t < best[i] else best[i]
+for t in best:
+    print("%.1f" % (t * 1000))
 ' "$runs" "$names" "$@"
 }
 
 floor=$(dirname "$reader")/bench/read_folder
 echo "| machine | load average (1, 5, 15 minutes) before the reader's rows | - | $(cut -d' ' -f1-3 /proc/loadavg) | - | - | - |"
-floorMs=$(best_ms "$floor" "$inbox")
-catMs=$(best_ms xargs cat)
-textMs=$(best_ms "$reader" "$inbox")
-jsonMs=$(best_ms "$reader" --json "$inbox")
-namesMs=$(best_ms "$reader" -)
-baseMs=""
-if [ -n "$baseline" ]; then baseMs=$(best_ms xargs "$baseline"); fi
+set -- "$floor" "$inbox" -- xargs cat -- "$reader" "$inbox" -- "$reader" --json "$inbox" -- \
+    "$reader" -
+if [ -n "$baseline" ]; then set -- "$@" -- xargs "$baseline"; fi
+best=$(best_ms "$@")
+floorMs=$(echo "$best" | sed -n 1p)
+catMs=$(echo "$best" | sed -n 2p)
+textMs=$(echo "$best" | sed -n 3p)
+jsonMs=$(echo "$best" | sed -n 4p)
+namesMs=$(echo "$best" | sed -n 5p)
+baseMs=$(echo "$best" | sed -n 6p)
 
 row() {  # row HOW MS
     awk -v how="$1" -v ms="$2" -v cat="$catMs" -v n="$count" -v bytes="$bytes" 'BEGIN {

@@ -196,8 +196,9 @@ static_assert(HoldsForTheKeys(-2 * kAnswerCountLimit, GlyphKeyActsAlone));
 
 // What a byte does in an answer read as one line (Reader::TakeLineAnswer).
 enum class LineKey : uint8_t {
-    kCell,       // takes the next cell: a glyph key, or a control code shown in caret form or by
-                 // name (Tab, Esc, ^C, Delete)
+    kAsciiCell,  // takes the next cell and shows as itself: printable ASCII
+    kCell,       // takes the next cell: any other glyph key, or a control code shown in caret form
+                 // or by name (Tab, Esc, ^C, Delete)
     kBackspace,  // erases the cell before the cursor
     kEnter,      // ends the answer
     kOther,      // the extended keys' 0 (its cell goes with the next), the bell, the line feed
@@ -213,7 +214,7 @@ constexpr LineKey LineKeyOf(uint8_t key) {
         case 10:
             return LineKey::kOther;
         default:
-            return LineKey::kCell;
+            return key >= 32 && key < 127 ? LineKey::kAsciiCell : LineKey::kCell;
     }
 }
 
@@ -230,6 +231,7 @@ constexpr bool LineKeyActs(int before, uint8_t key) {
     const auto effects = keystroke.Effects();
     switch (LineKeyOf(key)) {
         case LineKey::kCell:
+        case LineKey::kAsciiCell:
             return effects.size() == (key == keycodes::kEsc ? 3u : 2u) &&
                    IsEffect(effects[0], E::kEcho, key) && IsEffect(effects[1], E::kRecord, key) &&
                    (effects.size() == 2 || IsEffect(effects[2], E::kWriteOut, 0)) &&
@@ -407,7 +409,9 @@ class Reader {
         if (!ReadTitle()) return;
         const RoleScript& script = ScriptOf(*app_.role);
         for (int index = 0; index < kAnswersPerScript; ++index) {
-            if (!ReadAnswer(script.answers[index], index)) return;
+            const ScriptAnswer& answer = script.answers[index];
+            if (TakeWholeLineAnswer(answer, index)) continue;
+            if (!ReadAnswer(answer, index)) return;
         }
         if (at_ != bytes_.size()) {
             NotAnswerFile(std::to_string(bytes_.size() - at_) +
@@ -543,29 +547,48 @@ class Reader {
         constexpr auto kLimit = static_cast<std::size_t>(kAnswerCountLimit);
         static_assert(kTextColumn + kAnswerCountLimit - 1 <= kColumns);
         const std::size_t keysBefore = app_.keys.size();
+        // In locals: the stores into line_ (bytes, which may alias anything) would otherwise have
+        // the bytes' size read again on every key.
         const uint8_t* bytes = bytes_.data();
+        const std::size_t size = bytes_.size();
         std::size_t at = at_;
-        std::size_t run = at;  // the first key not yet added to app_.keys
+        std::size_t run = at;              // the first key not yet added to app_.keys
+        const uint8_t* line = bytes + at;  // the line's cells
         std::size_t length = 0;
-        bool ascii = true;  // no key but printable ASCII
+        auto kinds = static_cast<uint8_t>(LineKey::kAsciiCell);  // of the cells' keys, ORed
         AnswerEnd end = AnswerEnd::kEnter;
+        static_assert(static_cast<uint8_t>(LineKey::kAsciiCell) == 0 &&
+                      static_cast<uint8_t>(LineKey::kCell) == 1);
         for (;;) {
-            if (at == bytes_.size()) {
+            // The keys that take a cell each, up to the limit, copied at once.
+            const std::size_t most = std::min(kLimit - length, size - at);
+            std::size_t cells = 0;
+            for (; cells < most; ++cells) {
+                const auto kind = static_cast<uint8_t>(kLineKeys[bytes[at + cells]]);
+                if (kind > static_cast<uint8_t>(LineKey::kCell)) break;
+                kinds |= kind;
+            }
+            // Until a Backspace the line is the keys where they stand in the file; after one it is
+            // gathered in line_.
+            if (line == line_.data()) std::memcpy(line_.data() + length, bytes + at, cells);
+            length += cells;
+            at += cells;
+            if (length == kLimit) {
+                end = AnswerEnd::kLimit;
+                break;
+            }
+            if (at == size) {
                 app_.keys.resize(keysBefore);
                 return false;
             }
-            const uint8_t key = bytes[at++];
-            const LineKey kind = kLineKeys[key];
-            if (kind == LineKey::kCell) {
-                line_[length++] = key;
-                ascii = ascii && key >= 32 && key < 127;
-                if (length == kLimit) {
-                    end = AnswerEnd::kLimit;
-                    break;
-                }
-            } else if (kind == LineKey::kBackspace && length > 0 && bytes_.size() - at >= 2 &&
-                       bytes[at] == kBlank && bytes[at + 1] == keycodes::kBackspace) {
+            const LineKey kind = kLineKeys[bytes[at++]];
+            if (kind == LineKey::kBackspace && length > 0 && size - at >= 2 &&
+                bytes[at] == kBlank && bytes[at + 1] == keycodes::kBackspace) {
                 app_.keys.insert(app_.keys.end(), bytes + run, bytes + at);  // with the Backspace
+                if (line != line_.data()) {
+                    std::memcpy(line_.data(), line, length);
+                    line = line_.data();
+                }
                 at += 2;  // the 32, 8 recorded after it
                 run = at;
                 --length;
@@ -577,9 +600,9 @@ class Reader {
             }
         }
         app_.keys.insert(app_.keys.end(), bytes + run, bytes + at);
-        while (length > 0 && line_[length - 1] == kBlank) --length;
-        lineShown_ = length;
-        lineAscii_ = ascii;
+        while (length > 0 && line[length - 1] == kBlank) --length;
+        lineText_ = std::span(line, length);
+        lineAscii_ = kinds == static_cast<uint8_t>(LineKey::kAsciiCell);
         lineTaken_ = true;
         at_ = at;
         answer.end = end;
@@ -613,15 +636,54 @@ class Reader {
         return true;
     }
 
+    // The common answer at once, in a function of its own that keeps its few values in
+    // registers: the label and line ends the script gives and a line between them
+    // (TakeLineAnswer). False, with nothing taken, for any other answer, which ReadAnswer reads
+    // (and judges) from the start. The screen model is not started: nothing is echoed on it, and
+    // the next answer that is blanks what the last one before it wrote.
+    bool TakeWholeLineAnswer(const ScriptAnswer& script, int index) {
+        if (script.row >= kRows) return false;
+        const std::size_t start = at_;
+        Answer& answer = app_.answers[static_cast<std::size_t>(index)];
+        answer.keysBegin = static_cast<uint32_t>(app_.keys.size());
+        if (Expect(script.label) == Match::kYes &&
+            (!script.lineEndAfterLabel || ExpectLineEnd() == Match::kYes)) {
+            if (TakeLineAnswer(answer)) {
+                if (ExpectLineEnd() == Match::kYes) {
+                    FinishLineAnswer(answer);
+                    return true;
+                }
+                lineTaken_ = false;
+                app_.keys.resize(answer.keysBegin);
+            }
+        }
+        at_ = start;
+        return false;
+    }
+
+    void FinishLineAnswer(Answer& answer) {
+        answer.keysEnd = static_cast<uint32_t>(app_.keys.size());
+        answer.textBegin = static_cast<uint32_t>(app_.texts.size());
+        if (lineAscii_) {
+            // Printable ASCII shows as itself.
+            app_.texts.append(reinterpret_cast<const char*>(lineText_.data()), lineText_.size());
+        } else {
+            AppendCells(lineText_, app_.texts);
+        }
+        lineTaken_ = false;
+        answer.textEnd = static_cast<uint32_t>(app_.texts.size());
+        ++app_.answerCount;
+    }
+
     void FinishAnswer(Answer& answer) {
         answer.keysEnd = static_cast<uint32_t>(app_.keys.size());
         answer.textBegin = static_cast<uint32_t>(app_.texts.size());
         if (lineTaken_ && lineAscii_) {
             // Printable ASCII shows as itself.
-            app_.texts.append(reinterpret_cast<const char*>(line_.data()), lineShown_);
+            app_.texts.append(reinterpret_cast<const char*>(lineText_.data()), lineText_.size());
             lineTaken_ = false;
         } else if (lineTaken_) {
-            AppendCells(std::span(line_).first(lineShown_), app_.texts);
+            AppendCells(lineText_, app_.texts);
             lineTaken_ = false;
         } else {
             model_.AppendText(app_.texts);
@@ -653,9 +715,9 @@ class Reader {
     Application& app_;
     std::size_t at_ = 0;
     // The line of the answer TakeLineAnswer took, until its text is appended.
-    std::array<uint8_t, kAnswerCountLimit> line_{};
-    std::size_t lineShown_ = 0;  // its cells up to the last one not blank
-    bool lineAscii_ = false;     // its keys all printable ASCII
+    std::array<uint8_t, kAnswerCountLimit> line_{};  // the line gathered after a Backspace
+    std::span<const uint8_t> lineText_;              // its cells up to the last one not blank
+    bool lineAscii_ = false;                         // its keys all printable ASCII
     bool lineTaken_ = false;
     // One model for every file a thread reads: each answer blanks only what the last one wrote.
     static AnswerModel& ThreadModel() {

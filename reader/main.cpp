@@ -115,13 +115,19 @@ enum class Mode { kText, kJson, kReplay };
 
 std::string gOut;
 
+// Writes the output gathered to standard output in one call (standard output's own buffer
+// would split it in two), and the rest where the system took less.
 void Flush() {
-    if (gOut.empty()) return;
-    if (std::fwrite(gOut.data(), 1, gOut.size(), stdout) != gOut.size() ||
-        std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "corvo-read: cannot write to standard output: %s\n",
-                     std::strerror(errno));
-        std::exit(1);
+    std::string_view left = gOut;
+    while (!left.empty()) {
+        const ssize_t written = write(STDOUT_FILENO, left.data(), left.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            std::fprintf(stderr, "corvo-read: cannot write to standard output: %s\n",
+                         std::strerror(written < 0 ? errno : EIO));
+            std::exit(1);
+        }
+        left.remove_prefix(static_cast<std::size_t>(written));
     }
     gOut.clear();
 }

@@ -125,9 +125,12 @@ constexpr std::array<uint8_t, 256> kJsonEscapes = MakeJsonEscapes();
 // The longest form of a byte in a JSON string: \u00XX.
 constexpr std::size_t kMostJsonBytes = 6;
 
-void PutJsonString(std::string_view text, Cursor& out) {
+// The room a JSON string of the text takes at most, with its quotes.
+constexpr std::size_t JsonRoom(std::string_view text) { return text.size() * kMostJsonBytes + 2; }
+
+// Puts the text as a JSON string within the room made for it.
+void PutJsonStringInRoom(std::string_view text, Cursor& out) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out.Room(text.size() * kMostJsonBytes + 2);
     out.Put('"');
     while (!text.empty()) {
         std::size_t plain = 0;
@@ -154,6 +157,11 @@ void PutJsonString(std::string_view text, Cursor& out) {
         text.remove_prefix(plain + 1);
     }
     out.Put('"');
+}
+
+void PutJsonString(std::string_view text, Cursor& out) {
+    out.Room(JsonRoom(text));
+    PutJsonStringInRoom(text, out);
 }
 
 std::string JsonString(std::string_view text) {
@@ -183,8 +191,13 @@ constexpr std::array<KeyNumber, 256> MakeKeyNumbers() {
 }
 constexpr std::array<KeyNumber, 256> kKeyNumbers = MakeKeyNumbers();
 
-void PutKeys(std::span<const uint8_t> keys, Cursor& out) {
-    out.Room(keys.size() * sizeof(KeyNumber::text));
+// The room the keys' numbers take at most.
+constexpr std::size_t KeysRoom(std::span<const uint8_t> keys) {
+    return keys.size() * sizeof(KeyNumber::text);
+}
+
+// Puts the keys' numbers, commas between them, within the room made for them.
+void PutKeysInRoom(std::span<const uint8_t> keys, Cursor& out) {
     for (const uint8_t key : keys) {
         const KeyNumber& number = kKeyNumbers[key];
         out.Put(std::string_view(number.text.data(), number.text.size()));
@@ -193,17 +206,20 @@ void PutKeys(std::span<const uint8_t> keys, Cursor& out) {
     if (!keys.empty()) out.Unput();  // the comma after the last key
 }
 
-constexpr std::string_view EndName(AnswerEnd end) {
+// What follows an answer's keys in its JSON object: the end and the object's close.
+constexpr std::string_view kKeysOpen = ",\"keys\":[";
+constexpr std::string_view AnswerTail(AnswerEnd end) {
     switch (end) {
         case AnswerEnd::kEnter:
-            return "enter";
+            return "],\"end\":\"enter\"}";
         case AnswerEnd::kLimit:
-            return "limit";
+            return "],\"end\":\"limit\"}";
         case AnswerEnd::kCutShort:
-            return "cut short";
+            return "],\"end\":\"cut short\"}";
     }
     return "";
 }
+constexpr std::size_t kLongestAnswerTail = AnswerTail(AnswerEnd::kCutShort).size();
 
 // The parts of both forms that a role's script fixes, made once.
 struct RoleForms {
@@ -346,14 +362,18 @@ void AppendJson(std::string_view fileName, const Application& application, std::
     cursor.Add(",\"answers\":[");
     for (int index = 0; index < application.answerCount; ++index) {
         const Answer& answer = application.answers[static_cast<std::size_t>(index)];
-        if (index > 0) cursor.Add(",");
-        cursor.Add(forms.answers[static_cast<std::size_t>(index)].json);
-        PutJsonString(application.TextOf(answer), cursor);
-        cursor.Add(",\"keys\":[");
-        PutKeys(application.KeysOf(answer), cursor);
-        cursor.Add("],\"end\":\"");
-        cursor.Add(EndName(answer.end));
-        cursor.Add("\"}");
+        const std::string_view label = forms.answers[static_cast<std::size_t>(index)].json;
+        const std::string_view text = application.TextOf(answer);
+        const std::span<const uint8_t> keys = application.KeysOf(answer);
+        // The whole object's room at once.
+        cursor.Room(1 + label.size() + JsonRoom(text) + kKeysOpen.size() + KeysRoom(keys) +
+                    kLongestAnswerTail);
+        if (index > 0) cursor.Put(',');
+        cursor.Put(label);
+        PutJsonStringInRoom(text, cursor);
+        cursor.Put(kKeysOpen);
+        PutKeysInRoom(keys, cursor);
+        cursor.Put(AnswerTail(answer.end));
     }
     cursor.Add("]}\n");
 }
