@@ -18,7 +18,7 @@
 
 #include "corvo_build.h"
 #include "hosts/terminal/terminal.h"
-#include "hosts/window/window.h"
+#include "hosts/window/display_available.h"
 #include "platform/command_line.h"
 #include "platform/file.h"
 #include "platform/lifecycle.h"

@@ -2,8 +2,8 @@
 // on it (reader/replay_screen.cpp), and the console given back.
 #include "reader/replay.h"
 
+#include "hosts/sdl/loader.h"
 #include "hosts/terminal/terminal.h"
-#include "hosts/window/window.h"
 #include "platform/host.h"
 #include "screen/console.h"
 
@@ -11,7 +11,7 @@ namespace corvo::reader {
 
 void Replay(std::span<const Application> applications, ReplayConsole console, int exitCode) {
     if (console == ReplayConsole::kWindow) {
-        TakeFoundDisplay(window::Open());
+        TakeFoundDisplay(sdl::OpenWindow());
     } else {
         TakeFoundDisplay(terminal::Open({}, terminal::Renderer::Leaving::kEndsReplay));
     }

@@ -72,8 +72,10 @@ std::string Listed(const std::vector<std::string>& places) {
 }
 
 const Entry& Load() {
+    constexpr std::string_view kInstalledPlaces[] = {build::kSdlPartFromExecutable,
+                                                     build::kSdlPartFromBinaries};
     const std::vector<std::string> candidates =
-        Candidates(ExecutableFolder(), build::kSdlPartFromExecutable, build::kSdlPartFileName);
+        Candidates(ExecutableFolder(), kInstalledPlaces, build::kSdlPartFileName);
     if (candidates.empty()) Fail("the executable's own folder is unknown (/proc/self/exe)");
     const auto found = std::find_if(candidates.begin(), candidates.end(), [](const auto& path) {
         struct stat info {};
@@ -101,11 +103,11 @@ const Entry& Load() {
 }  // namespace
 
 std::vector<std::string> Candidates(std::string_view executableFolder,
-                                    std::string_view installedFromExecutable,
+                                    std::span<const std::string_view> installedFromExecutable,
                                     std::string_view fileName) {
     std::vector<std::string> candidates;
     if (executableFolder.empty()) return candidates;
-    for (const std::string_view below : {std::string_view(), installedFromExecutable}) {
+    const auto add = [&](std::string_view below) {
         std::filesystem::path path(executableFolder);
         if (!below.empty()) path /= below;
         path /= fileName;
@@ -113,7 +115,9 @@ std::vector<std::string> Candidates(std::string_view executableFolder,
         if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end()) {
             candidates.push_back(std::move(candidate));
         }
-    }
+    };
+    add({});
+    for (const std::string_view below : installedFromExecutable) add(below);
     return candidates;
 }
 

@@ -5,6 +5,7 @@
 // none of those libraries.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,11 @@
 namespace corvo::sdl {
 
 // The places the part is looked for, in order and without repeats: beside the executable (the
-// build tree), then the install's place for it as seen from the executable's folder. None when
+// build tree), then the install's place for it as seen from the executable's folder, for each
+// installed folder of an executable that loads it (corvo's games/, corvo-read's bin/). None when
 // the executable's folder is unknown (empty).
 std::vector<std::string> Candidates(std::string_view executableFolder,
-                                    std::string_view installedFromExecutable,
+                                    std::span<const std::string_view> installedFromExecutable,
                                     std::string_view fileName);
 
 // The part's table, loaded, checked and connected on the first call. A part that is missing,

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a staging folder (DESTDIR), checks the installed layout, manual pages,
-# desktop entry and metainfo, asks the staged corvo-read for its help and runs the staged corvo
-# from a folder without a module (installed_run.sh), then removes what the install manifest
-# lists.
+# desktop entry and metainfo, asks the staged corvo-read for its help and for a window (through
+# the loaded part, found from bin/), runs the staged corvo from a folder without a module
+# (installed_run.sh), then removes what the install manifest lists.
 # Usage: staged_run.sh BUILD_DIR APP_ID
 set -u
 build=$(readlink -f "$1")
@@ -46,6 +46,16 @@ else
 fi
 "$root/bin/corvo-read" --help | grep -q '^Usage: corvo-read ' ||
     { echo "FAIL: the staged corvo-read does not show its help"; exit 1; }
+# The staged corvo-read opens its window through the part installed with corvo, found from its
+# own folder: a video driver that does not exist is the loaded part's complaint, where a part not
+# found would be the loader's.
+said=$(cd "$here/../reader/fixtures" && env -u WAYLAND_DISPLAY DISPLAY=:99 \
+       SDL_VIDEODRIVER=nonexistent "$root/bin/corvo-read" --replay --window artist.app \
+       </dev/null 2>&1)
+case "$said" in
+    "corvo-read: cannot start SDL's video"*) ;;
+    *) echo "FAIL: the staged corvo-read's window replay says: $said"; exit 1 ;;
+esac
 bash "$here/installed_run.sh" "$root/games/corvo"
 status=$?
 [ "$status" = 0 ] || exit "$status"

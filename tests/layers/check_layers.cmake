@@ -18,7 +18,7 @@ set(kLayers
   "hosts: platform hosts/text hosts/raster hosts/found hosts/module"
   "hosts/sdl: platform hosts/window hosts/player"
   "reader/web_main.cpp: reader app screen platform hosts/web"
-  "reader: app screen platform hosts/text hosts/terminal hosts/window"
+  "reader: app screen platform hosts/text hosts/terminal hosts/sdl hosts/window/display_available.h"
   "board: reader app platform"
   "tools/art: platform/display.h screen/layout.h hosts/text hosts/raster"
   "tools/compose:"
