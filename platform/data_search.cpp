@@ -16,6 +16,20 @@ namespace {
 // The installed data folder as seen from the installed executable's folder (bin/).
 constexpr std::string_view kDataFromExecutable = "../share/corvo";
 
+}  // namespace
+
+void AddPlace(std::vector<std::string>& places, std::string_view folder, std::string_view below,
+              std::string_view name) {
+    if (folder.empty()) return;
+    std::filesystem::path path(folder);
+    if (!below.empty()) path /= below;
+    path /= name;
+    std::string place = path.lexically_normal().string();
+    if (std::find(places.begin(), places.end(), place) == places.end()) {
+        places.push_back(std::move(place));
+    }
+}
+
 std::string ExecutableFolder() {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -23,24 +37,12 @@ std::string ExecutableFolder() {
     return executable.parent_path().string();
 }
 
-}  // namespace
-
 std::vector<std::string> Candidates(std::string_view name, std::string_view executableFolder,
                                     std::string_view installDataFolder) {
     std::vector<std::string> candidates = {std::string(name)};
-    const auto add = [&](std::string_view folder, std::string_view below) {
-        if (folder.empty()) return;
-        std::filesystem::path path(folder);
-        if (!below.empty()) path /= below;
-        path /= name;
-        std::string candidate = path.lexically_normal().string();
-        if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end()) {
-            candidates.push_back(std::move(candidate));
-        }
-    };
-    add(executableFolder, kDataFromExecutable);
-    add(installDataFolder, {});
-    add(executableFolder, {});
+    AddPlace(candidates, executableFolder, kDataFromExecutable, name);
+    AddPlace(candidates, installDataFolder, {}, name);
+    AddPlace(candidates, executableFolder, {}, name);
     return candidates;
 }
 

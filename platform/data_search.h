@@ -21,6 +21,14 @@ struct Search {
 std::vector<std::string> Candidates(std::string_view name, std::string_view executableFolder,
                                     std::string_view installDataFolder);
 
+// Appends <folder>/<below>/<name>, lexically normalized, unless the folder is empty or the place
+// is listed already: how every search for the program's files makes its places.
+void AddPlace(std::vector<std::string>& places, std::string_view folder, std::string_view below,
+              std::string_view name);
+
+// The running program's folder, from /proc/self/exe; empty when that cannot be read.
+std::string ExecutableFolder();
+
 // The first of the candidates that exists (as anything: a file there that cannot be read is
 // still the one the user put there), with the ones looked at.
 Search FirstExisting(std::vector<std::string> candidates);

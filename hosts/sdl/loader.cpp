@@ -4,15 +4,13 @@
 #include "hosts/sdl/loader.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <utility>
 
 #include "corvo_build.h"
+#include "platform/data_search.h"
 #include "platform/host.h"
 #include "platform/lifecycle.h"
 #include "platform/realization.h"
@@ -58,42 +56,29 @@ const Entry* gEntry = nullptr;
     std::exit(kExitLoadFailure);
 }
 
-std::string ExecutableFolder() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    return executable.parent_path().string();
-}
-
-std::string Listed(const std::vector<std::string>& places) {
-    std::string text;
-    for (const std::string& place : places) text += (text.empty() ? "" : ", ") + place;
-    return text;
-}
-
 const Entry& Load() {
     constexpr std::string_view kInstalledPlaces[] = {build::kSdlPartFromExecutable,
                                                      build::kSdlPartFromBinaries};
-    const std::vector<std::string> candidates =
-        Candidates(ExecutableFolder(), kInstalledPlaces, build::kSdlPartFileName);
+    std::vector<std::string> candidates =
+        Candidates(data_search::ExecutableFolder(), kInstalledPlaces, build::kSdlPartFileName);
     if (candidates.empty()) Fail("the executable's own folder is unknown (/proc/self/exe)");
-    const auto found = std::find_if(candidates.begin(), candidates.end(), [](const auto& path) {
-        struct stat info {};
-        return stat(path.c_str(), &info) == 0;
-    });
-    if (found == candidates.end()) Fail("not found (looked for " + Listed(candidates) + ")");
-    void* handle = dlopen(found->c_str(), RTLD_NOW | RTLD_LOCAL);
+    const data_search::Search search = data_search::FirstExisting(std::move(candidates));
+    if (search.found.empty()) {
+        Fail("not found (looked for " + data_search::LookedIn(search) + ")");
+    }
+    const std::string& found = search.found;
+    void* handle = dlopen(found.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) Fail(dlerror());
     const auto* entry = static_cast<const Entry*>(dlsym(handle, kEntrySymbol));
-    if (entry == nullptr) Fail(*found + " has no " + kEntrySymbol);
+    if (entry == nullptr) Fail(found + " has no " + kEntrySymbol);
     if (entry->layout != kEntryLayout) {
-        Fail(*found + " belongs to another build of corvo (its table is of layout " +
+        Fail(found + " belongs to another build of corvo (its table is of layout " +
              std::to_string(entry->layout) + ", this corvo's of layout " +
              std::to_string(kEntryLayout) + ")");
     }
     const std::string_view version = entry->version != nullptr ? entry->version : "unknown";
     if (version != build::kVersion) {
-        Fail(*found + " belongs to another build of corvo (corvo " + std::string(version) +
+        Fail(found + " belongs to another build of corvo (corvo " + std::string(version) +
              ", this is corvo " + std::string(build::kVersion) + ")");
     }
     entry->connect(kServices);
@@ -106,18 +91,10 @@ std::vector<std::string> Candidates(std::string_view executableFolder,
                                     std::span<const std::string_view> installedFromExecutable,
                                     std::string_view fileName) {
     std::vector<std::string> candidates;
-    if (executableFolder.empty()) return candidates;
-    const auto add = [&](std::string_view below) {
-        std::filesystem::path path(executableFolder);
-        if (!below.empty()) path /= below;
-        path /= fileName;
-        std::string candidate = path.lexically_normal().string();
-        if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end()) {
-            candidates.push_back(std::move(candidate));
-        }
-    };
-    add({});
-    for (const std::string_view below : installedFromExecutable) add(below);
+    data_search::AddPlace(candidates, executableFolder, {}, fileName);
+    for (const std::string_view below : installedFromExecutable) {
+        data_search::AddPlace(candidates, executableFolder, below, fileName);
+    }
     return candidates;
 }
 
