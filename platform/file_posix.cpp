@@ -138,6 +138,28 @@ int RenameAside(const char* name, std::string& keptAs) {
     return EEXIST;
 }
 
+// One read, tried again when a signal interrupted it and asked for no end: -1 with errno set on
+// failure.
+ssize_t ReadOnce(int fd, uint8_t* to, std::size_t asked) {
+    for (;;) {
+        const ssize_t count = read(fd, to, asked);
+        if (count >= 0 || !lifecycle::RetryInterrupted()) return count;
+    }
+}
+
+// Opens the name to be read whole, reads it with read(descriptor) and closes it: a failed open
+// is the result, and a failed close fails a read that had succeeded.
+template <typename Read>
+ReadResult WithFileToRead(const char* name, int folder, Read read) {
+    const int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {ReadStatus::kFailed, errno, "open"};
+    ReadResult result = read(fd);
+    if (close(fd) != 0 && errno != EINTR && result.status == ReadStatus::kRead) {
+        result = {ReadStatus::kFailed, errno, "close"};
+    }
+    return result;
+}
+
 }  // namespace
 
 int Create(const char* name, int& handle) {
@@ -203,29 +225,22 @@ static_assert(kCurrentFolder == AT_FDCWD);
 ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uint8_t>& bytes,
                          int folder) {
     bytes.clear();
-    const int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {ReadStatus::kFailed, errno, "open"};
-    ReadResult result;
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        result = {ReadStatus::kFailed, errno, "fstat"};
-    } else if (S_ISDIR(info.st_mode)) {
-        result.status = ReadStatus::kFolder;
-    } else if (!S_ISREG(info.st_mode)) {
-        result.status = ReadStatus::kNotRegular;
-    } else if (static_cast<uint64_t>(info.st_size) > maxBytes) {
-        result.status = ReadStatus::kTooLarge;
-    } else {
+    return WithFileToRead(name, folder, [&](int fd) -> ReadResult {
+        struct stat info {};
+        if (fstat(fd, &info) != 0) return {ReadStatus::kFailed, errno, "fstat"};
+        if (S_ISDIR(info.st_mode)) return {ReadStatus::kFolder};
+        if (!S_ISREG(info.st_mode)) return {ReadStatus::kNotRegular};
+        if (static_cast<uint64_t>(info.st_size) > maxBytes) return {ReadStatus::kTooLarge};
         // One byte more than the size tells a file that grew while it was read; a regular file
         // that returns less than asked has ended.
         const auto size = static_cast<std::size_t>(info.st_size);
         bytes.resize(size + 1);
         std::size_t used = 0;
+        ReadResult result;
         while (used < bytes.size()) {
             const std::size_t asked = bytes.size() - used;
-            const ssize_t count = read(fd, bytes.data() + used, asked);
+            const ssize_t count = ReadOnce(fd, bytes.data() + used, asked);
             if (count < 0) {
-                if (lifecycle::RetryInterrupted()) continue;
                 result = {ReadStatus::kFailed, errno, "read"};
                 break;
             }
@@ -235,42 +250,29 @@ ReadResult ReadWholeFile(const char* name, std::size_t maxBytes, std::vector<uin
         bytes.resize(used);
         if (result.status == ReadStatus::kRead && used != size)
             result.status = ReadStatus::kChanged;
-    }
-    if (close(fd) != 0 && errno != EINTR && result.status == ReadStatus::kRead) {
-        result = {ReadStatus::kFailed, errno, "close"};
-    }
-    return result;
+        return result;
+    });
 }
 
 ReadResult ReadWholeListedFile(const char* name, std::size_t maxBytes, std::vector<uint8_t>& bytes,
                                int folder) {
     bytes.clear();
-    const int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {ReadStatus::kFailed, errno, "open"};
-    ReadResult result;
-    // An answer file fits one block; a larger file takes more reads of the same size.
-    constexpr std::size_t kBlockBytes = 16384;
-    std::array<uint8_t, kBlockBytes> block;
-    for (;;) {
-        const ssize_t count = read(fd, block.data(), block.size());
-        if (count < 0) {
-            if (lifecycle::RetryInterrupted()) continue;
-            result = {ReadStatus::kFailed, errno, "read"};
-            break;
+    return WithFileToRead(name, folder, [&](int fd) -> ReadResult {
+        // An answer file fits one block; a larger file takes more reads of the same size.
+        constexpr std::size_t kBlockBytes = 16384;
+        std::array<uint8_t, kBlockBytes> block;
+        for (;;) {
+            const ssize_t count = ReadOnce(fd, block.data(), block.size());
+            if (count < 0) return {ReadStatus::kFailed, errno, "read"};
+            const auto got = static_cast<std::size_t>(count);
+            if (bytes.size() + got > maxBytes) {
+                bytes.clear();
+                return {ReadStatus::kTooLarge};
+            }
+            bytes.insert(bytes.end(), block.data(), block.data() + got);
+            if (got < block.size()) return {};
         }
-        const auto got = static_cast<std::size_t>(count);
-        if (bytes.size() + got > maxBytes) {
-            bytes.clear();
-            result.status = ReadStatus::kTooLarge;
-            break;
-        }
-        bytes.insert(bytes.end(), block.data(), block.data() + got);
-        if (got < block.size()) break;
-    }
-    if (close(fd) != 0 && errno != EINTR && result.status == ReadStatus::kRead) {
-        result = {ReadStatus::kFailed, errno, "close"};
-    }
-    return result;
+    });
 }
 
 void SetSystemWrite(SystemWrite write) { gWrite = write != nullptr ? write : ::write; }
