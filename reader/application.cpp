@@ -123,6 +123,12 @@ constexpr std::array<KeyName, 256> MakeCellTexts() {
 }
 constexpr std::array<KeyName, 256> kCellTexts = MakeCellTexts();
 
+// Puts a key's or cell's text at `at`, which has room for a whole KeyName, and moves `at` past it.
+void PutShown(const KeyName& shown, char*& at) {
+    std::memcpy(at, shown.text.data(), shown.text.size());
+    at += shown.length;
+}
+
 // An extended key by its name, or by its scan code when it has none: "<Key 140>".
 KeyName ExtendedKeyName(uint8_t scanCode) {
     if (kScanCodeNames[scanCode].length > 0) return kScanCodeNames[scanCode];
@@ -378,17 +384,12 @@ class AnswerModel {
             const int nextColumn = column < kColumns ? column + 1 : 1;
             const int nextRow = column < kColumns ? row : row + 1;
             if (nextRow <= kRows && Mark(nextColumn, nextRow) == kScanCodeMark) {
-                Put(ExtendedKeyName(Glyph(nextColumn, nextRow)), at);
+                PutShown(ExtendedKeyName(Glyph(nextColumn, nextRow)), at);
                 return true;
             }
         }
-        Put(kCellTexts[glyph], at);
+        PutShown(kCellTexts[glyph], at);
         return false;
-    }
-
-    static void Put(const KeyName& shown, char*& at) {
-        std::memcpy(at, shown.text.data(), shown.text.size());
-        at += shown.length;
     }
 
     DisplayModel model_{};
@@ -501,7 +502,7 @@ class Reader {
             app_.keys.push_back(key);
             uint8_t mark = afterLead ? kScanCodeMark : kPlainMark;
             afterLead = key == keycodes::kExtended && !afterLead;
-            if (IsGlyphKey(key)) {  // its echo and its record (GlyphKeysEchoAndRecordAlone)
+            if (IsGlyphKey(key)) {  // its echo and its record (GlyphKeyActsAlone)
                 model_.Echo(key, mark);
                 if (++entry.count == kAnswerCountLimit) {
                     answer.end = AnswerEnd::kLimit;
@@ -650,7 +651,7 @@ class Reader {
             (!script.lineEndAfterLabel || ExpectLineEnd() == Match::kYes)) {
             if (TakeLineAnswer(answer)) {
                 if (ExpectLineEnd() == Match::kYes) {
-                    FinishLineAnswer(answer);
+                    FinishAnswer(answer);
                     return true;
                 }
                 lineTaken_ = false;
@@ -661,10 +662,12 @@ class Reader {
         return false;
     }
 
-    void FinishLineAnswer(Answer& answer) {
+    void FinishAnswer(Answer& answer) {
         answer.keysEnd = static_cast<uint32_t>(app_.keys.size());
         answer.textBegin = static_cast<uint32_t>(app_.texts.size());
-        if (lineAscii_) {
+        if (!lineTaken_) {
+            model_.AppendText(app_.texts);
+        } else if (lineAscii_) {
             // Printable ASCII shows as itself.
             app_.texts.append(reinterpret_cast<const char*>(lineText_.data()), lineText_.size());
         } else {
@@ -675,32 +678,11 @@ class Reader {
         ++app_.answerCount;
     }
 
-    void FinishAnswer(Answer& answer) {
-        answer.keysEnd = static_cast<uint32_t>(app_.keys.size());
-        answer.textBegin = static_cast<uint32_t>(app_.texts.size());
-        if (lineTaken_ && lineAscii_) {
-            // Printable ASCII shows as itself.
-            app_.texts.append(reinterpret_cast<const char*>(lineText_.data()), lineText_.size());
-            lineTaken_ = false;
-        } else if (lineTaken_) {
-            AppendCells(lineText_, app_.texts);
-            lineTaken_ = false;
-        } else {
-            model_.AppendText(app_.texts);
-        }
-        answer.textEnd = static_cast<uint32_t>(app_.texts.size());
-        ++app_.answerCount;
-    }
-
     // The cells' texts, none of them an extended key.
     static void AppendCells(std::span<const uint8_t> cells, std::string& text) {
         std::array<char, kAnswerCountLimit * sizeof(KeyName::text)> shown;
         char* at = shown.data();
-        for (const uint8_t cell : cells) {
-            const KeyName& name = kCellTexts[cell];
-            std::memcpy(at, name.text.data(), name.text.size());
-            at += name.length;
-        }
+        for (const uint8_t cell : cells) PutShown(kCellTexts[cell], at);
         text.append(shown.data(), at);
     }
 

@@ -21,6 +21,9 @@ constexpr std::string_view kNameHeading = "Name - ";
 constexpr std::string_view kCommentsLabel = "Comments - ";
 constexpr std::string_view kCommentIndent = "    ";
 
+// The hexadecimal digits, for JSON's \u00XX and the file name's bytes.
+constexpr char kHex[] = "0123456789abcdef";
+
 bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
 // A byte that stands for itself in every form: printable ASCII.
@@ -130,7 +133,6 @@ constexpr std::size_t JsonRoom(std::string_view text) { return text.size() * kMo
 
 // Puts the text as a JSON string within the room made for it.
 void PutJsonStringInRoom(std::string_view text, Cursor& out) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out.Put('"');
     while (!text.empty()) {
         std::size_t plain = 0;
@@ -332,7 +334,6 @@ void AppendText(std::string_view fileName, const Application& application, std::
 }
 
 void AppendJson(std::string_view fileName, const Application& application, std::string& out) {
-    static constexpr char kHex[] = "0123456789abcdef";
     const RoleForms& forms = FormsOf(*application.role);
     Cursor cursor(out);
     cursor.Add("{\"file\":");
